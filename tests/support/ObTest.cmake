@@ -1,0 +1,15 @@
+# ob_add_test(NAME target [DISPLAY] [LABELS ...] [ARGS ...]): one CTest entry for a test binary.
+# DISPLAY runs it on a private Xvfb of its own (tests/support/with-xvfb.sh).
+function(ob_add_test name target)
+  cmake_parse_arguments(T "DISPLAY" "TIMEOUT" "LABELS;ARGS" ${ARGN})
+  if(T_DISPLAY)
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/with-xvfb.sh $<TARGET_FILE:${target}> ${T_ARGS})
+  else()
+    add_test(NAME ${name} COMMAND ${target} ${T_ARGS})
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
+                       ENVIRONMENT "OB_SHARED_TESTDATA=${OB_SHARED_TESTDATA}")
+endfunction()
