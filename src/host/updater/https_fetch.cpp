@@ -84,7 +84,7 @@ std::string with_detail(std::string summary, const char* detail) {
 std::string transfer_error(CURLcode code, const char* detail, const Transfer& t) {
   switch (code) {
     case CURLE_UNSUPPORTED_PROTOCOL:
-      return with_detail("only https addresses are allowed", detail);
+      return "only https addresses are allowed";
     case CURLE_URL_MALFORMAT:
       return with_detail("not a valid address", detail);
     case CURLE_COULDNT_RESOLVE_HOST:

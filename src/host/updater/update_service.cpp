@@ -14,7 +14,6 @@ FetchLimits limits_for(const UpdateOptions& o, uint64_t cap, const base::Version
   limits.low_speed_bytes = o.low_speed_bytes;
   limits.low_speed_time = o.low_speed_time;
   limits.size_cap = cap;
-  limits.max_redirects = o.max_redirects;
   limits.ca_file = o.ca_file;
   limits.user_agent = "obrinthal-desktop/" + base::version_text(running);
   return limits;

@@ -25,7 +25,6 @@ struct UpdateOptions {
   std::chrono::seconds low_speed_time{30};
   uint64_t feed_size_cap = uint64_t{1} << 20;
   uint64_t package_size_cap = uint64_t{512} << 20;
-  long max_redirects = 5;
   // Tests only: the certificates of their own loopback server, trusted in place of the system's.
   std::optional<base::Path> ca_file;
   // Ends the process once the installer runs. Tests put a recorder here to stay alive.

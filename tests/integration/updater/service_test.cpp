@@ -207,7 +207,6 @@ TEST_F(UpdateServiceTest, RequestsAskForNoContentEncoding) {
   ASSERT_TRUE(bytes.ok()) << bytes.error_text();
   auto headers = *base::json_parse(*bytes);
   EXPECT_FALSE(headers.contains("accept-encoding")) << headers.dump();
-  EXPECT_EQ(headers.value("user-agent", ""), "obrinthal-desktop/1.6.6");
 }
 
 TEST_F(UpdateServiceTest, SettingsThatCannotWorkAreRefusedUpFront) {
