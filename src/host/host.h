@@ -291,8 +291,6 @@ class Updater {
 };
 
 Result<std::unique_ptr<Updater>> updater_from_state(const App& app);
-// The display text of an error of the self-update service: its own text, passed on unchanged.
-inline const std::string& updater_error_text(const Error& e) { return e.text; }
 
 // ---------------------------------------------------------------------------------------------
 // Building and running the application.
