@@ -11,6 +11,9 @@ struct TooDeep {};
 
 base::Result<base::Json> parse_bounded_json(std::string_view text) {
   if (text.size() > kMaxMessageBytes) return base::error("the message is too large");
+  // The parser takes a NUL byte for the end of the input and would read only what comes before it;
+  // a raw NUL is never part of JSON text.
+  if (text.find('\0') != std::string_view::npos) return base::error("the message is not valid JSON: it holds a NUL");
   try {
     // The callback sees each value as the parser reaches it, with the number of arrays and objects
     // around it, and stops the parser early.

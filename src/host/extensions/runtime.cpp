@@ -60,10 +60,13 @@ void add_script(WebKitUserContentManager* manager, const std::string& source, We
   webkit_user_content_manager_add_script(manager, script.get());
 }
 
+// A browser gives content-script styles the page author's level; this engine applies none of a user
+// style sheet of that level, so they come in at the user's level, where page rules of equal
+// importance take precedence over them.
 void add_style_sheet(WebKitUserContentManager* manager, const std::string& source, const ScriptPlacement& where) {
   CStringList allow(where.allow), block(where.block);
   std::unique_ptr<WebKitUserStyleSheet, UserStyleSheetUnref> sheet(webkit_user_style_sheet_new_for_world(
-      source.c_str(), where.frames, WEBKIT_USER_STYLE_LEVEL_AUTHOR, where.world, allow.get(), block.get()));
+      source.c_str(), where.frames, WEBKIT_USER_STYLE_LEVEL_USER, where.world, allow.get(), block.get()));
   webkit_user_content_manager_add_style_sheet(manager, sheet.get());
 }
 

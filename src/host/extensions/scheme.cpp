@@ -42,7 +42,12 @@ void answer(WebKitURISchemeRequest* request, const ExtensionFolders& folders) {
   g_bytes_unref(data);
   GOwned<WebKitURISchemeResponse> response(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(bytes->size())));
-  webkit_uri_scheme_response_set_content_type(response.get(), content_type_for(found.file).c_str());
+  const std::string type = content_type_for(found.file);
+  webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
+  // The type is the engine's; scripts that read the response's headers see it only among them.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 

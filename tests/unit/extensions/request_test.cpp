@@ -73,6 +73,7 @@ TEST(RequestTest, RefusesMessagesOfUnexpectedShapes) {
       R"({"op": "scripting.executeScript", "tabId": 1, "func": "() => 1", "args": {}})",
       R"({"op": "scripting.executeScript", "tabId": 1, "func": "() => 1", "world": "MAIN"})",
       R"({"op": "storage.clear"} trailing)",
+      std::string(R"({"op": "storage.clear"})") + '\0' + "trailing",
       R"({"op": "storage.set", "items": {"k": "\ud800"}})",
       R"({"op": "storage.set", "items": {"k": )" + deep + "}}",
       huge,
