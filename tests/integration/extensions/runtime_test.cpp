@@ -88,6 +88,7 @@ TEST_F(RuntimeTest, ChromeExistsBeforeEveryOtherScriptAndCanBeReplaced) {
       "  window.initDescriptor = [d.writable, d.configurable];"
       "  Object.defineProperty(chrome.tabs, 'create', {value: () => 'replaced', writable: true, configurable: true});"
       "  Object.defineProperty(chrome.commands, 'getAll', {value: () => 'mine', writable: true, configurable: true});"
+      "  window.initRead = chrome.storage.local.get({early: 'default'});"
       "}";
   WebKitUserScript* script = webkit_user_script_new(init, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -95,8 +96,8 @@ TEST_F(RuntimeTest, ChromeExistsBeforeEveryOtherScriptAndCanBeReplaced) {
   webkit_user_script_unref(script);
   engine.load(view, Engine::page_address("popup/popup.html"));
 
-  EXPECT_EQ(value(view, "return [initSaw, initDescriptor, fixture.chromeAtFirstScript];"),
-            (Json{"object", {true, true}, "object"}));
+  EXPECT_EQ(value(view, "return [initSaw, initDescriptor, fixture.chromeAtFirstScript, await initRead];"),
+            (Json{"object", {true, true}, "object", {{"early", "default"}}}));
   EXPECT_EQ(value(view, "return [chrome.tabs.create(), chrome.commands.getAll()];"), (Json{"replaced", "mine"}));
   EXPECT_EQ(value(view, "return [chrome.runtime.id, chrome.runtime.getURL('/popup/x.html')];"),
             (Json{kFixtureId, Engine::page_address("popup/x.html")}));
@@ -186,6 +187,25 @@ TEST_F(RuntimeTest, CommandsComeFromTheManifest) {
                          {{"name", "run_analysis"}, {"description", "Analyze the page"}, {"shortcut", "Ctrl+Shift+Z"}}};
   EXPECT_EQ(value(view, "return await chrome.commands.getAll();"), expected);
   EXPECT_EQ(value(view, "return await new Promise((resolve) => chrome.commands.getAll(resolve));"), expected);
+}
+
+TEST_F(RuntimeTest, TabsCreateGoesThroughTheViewsNewWindowHandler) {
+  WebKitWebView* view = engine.new_page_view();
+  webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(view), TRUE);
+  auto requested = std::make_shared<std::vector<std::string>>();
+  host::extensions::connect_signal<GtkWidget*(WebKitNavigationAction*)>(
+      view, "create", [requested](WebKitWebView*, WebKitNavigationAction* action) -> GtkWidget* {
+        requested->push_back(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+        return nullptr;  // the handler decides: here, no window
+      });
+  engine.load(view, Engine::page_address("popup/popup.html"));
+  EXPECT_EQ(value(view, "return await chrome.tabs.create({url: 'https://example.org/a'});"),
+            (Json{{"url", "https://example.org/a"}, {"active", true}}));
+  EXPECT_EQ(value(view, "return await new Promise((resolve) => chrome.tabs.create({url: 'other.html', active: false}, resolve));"),
+            (Json{{"url", Engine::page_address("popup/other.html")}, {"active", false}}));
+  failure(view, "return await chrome.tabs.create({});");
+  EXPECT_TRUE(Engine::wait_for([&] { return requested->size() == 2; }));
+  EXPECT_EQ(*requested, (std::vector<std::string>{"https://example.org/a", Engine::page_address("popup/other.html")}));
 }
 
 TEST_F(RuntimeTest, TabsQueryListsTheBrowserArea) {

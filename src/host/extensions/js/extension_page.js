@@ -10,6 +10,7 @@
   const REPLY = 'obrinthal-extension-reply';
   const DELIVER = 'obrinthal-extension-deliver';
   const ANSWER = 'obrinthal-extension-answer';
+  const READY = 'obrinthal-extension-ready';
   const doc = document;
   const waiting = new Map();
   let nextId = 0;
@@ -28,16 +29,23 @@
     else entry.reject(new Error(reply.error));
   });
 
+  // The relay marks every request it takes. Both scripts start with the document, in an order the
+  // engine does not fix, so requests that find no relay yet wait until it announces itself.
+  const queued = [];
+  const post = (envelope) => {
+    const event = new CustomEvent(REQUEST, { detail: envelope, cancelable: true });
+    doc.dispatchEvent(event);
+    return event.defaultPrevented;
+  };
+  doc.addEventListener(READY, () => {
+    for (const envelope of queued.splice(0)) post(envelope);
+  });
+
   const call = (text) => new Promise((resolve, reject) => {
     const id = ++nextId;
     waiting.set(id, { resolve, reject });
-    const event = new CustomEvent(REQUEST, { detail: JSON.stringify({ id, request: text }), cancelable: true });
-    doc.dispatchEvent(event);
-    // The relay marks every request it takes; an unmarked one has nobody to answer it.
-    if (!event.defaultPrevented) {
-      waiting.delete(id);
-      reject(new Error('The extension runtime is not available in this page.'));
-    }
+    const envelope = JSON.stringify({ id, request: text });
+    if (!post(envelope)) queued.push(envelope);
   });
 
   const { chrome, deliver } = makeChrome(call, location.host, true);

@@ -13,6 +13,7 @@
   const REPLY = 'obrinthal-extension-reply';
   const DELIVER = 'obrinthal-extension-deliver';
   const ANSWER = 'obrinthal-extension-answer';
+  const READY = 'obrinthal-extension-ready';
   const doc = document;
   const messageOf = (error) => (error && error.message) ? String(error.message) : String(error);
 
@@ -59,4 +60,5 @@
     }
   });
   Object.defineProperty(globalThis, '__obExtensionDeliver', { value: deliverToPage });
+  doc.dispatchEvent(new CustomEvent(READY));
 })();
