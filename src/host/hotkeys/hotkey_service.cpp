@@ -1,6 +1,5 @@
 #include "host/hotkeys/hotkey_service.h"
 
-#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
@@ -9,41 +8,16 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <gdk/gdkx.h>
-// Xlib's macro of that name would replace base::Status below.
-#undef Status
+#undef Status  // Xlib's macro would replace base::Status below
 
 #include "base/log.h"
 #include "host/hotkeys/key_codes.h"
+#include "host/hotkeys/xkb_keys.h"
 
 namespace host::hotkeys {
 namespace {
 
 Display* xdisplay(GdkDisplay* display) { return GDK_DISPLAY_XDISPLAY(display); }
-
-std::string_view key_name_view(const char* name) { return {name, strnlen(name, XkbKeyNameLength)}; }
-
-// The X keycode of the key that the keyboard's description names `xkb_name`, directly or through
-// one of its aliases.
-std::optional<KeyCode> keycode_of(Display* dpy, std::string_view xkb_name) {
-  XkbDescPtr xkb = XkbGetMap(dpy, 0, XkbUseCoreKbd);
-  if (!xkb) return std::nullopt;
-  std::optional<KeyCode> found;
-  if (XkbGetNames(dpy, XkbKeyNamesMask | XkbKeyAliasesMask, xkb) == Success && xkb->names && xkb->names->keys) {
-    auto find_real = [&](std::string_view name) -> std::optional<KeyCode> {
-      for (int kc = xkb->min_key_code; kc <= xkb->max_key_code; ++kc) {
-        if (key_name_view(xkb->names->keys[kc].name) == name) return static_cast<KeyCode>(kc);
-      }
-      return std::nullopt;
-    };
-    found = find_real(xkb_name);
-    for (int i = 0; !found && i < xkb->names->num_key_aliases; ++i) {
-      const XkbKeyAliasRec& alias = xkb->names->key_aliases[i];
-      if (key_name_view(alias.alias) == xkb_name) found = find_real(key_name_view(alias.real));
-    }
-  }
-  XkbFreeKeyboard(xkb, 0, True);
-  return found;
-}
 
 unsigned modifier_of(Display* dpy, std::initializer_list<KeySym> keysyms, unsigned fallback) {
   for (KeySym sym : keysyms) {
@@ -102,10 +76,9 @@ std::vector<unsigned> HotkeyService::lock_combinations() const {
 
 base::Status HotkeyService::register_hotkey(const Hotkey& hotkey) {
   const std::string text = hotkey_text(hotkey);
-  const auto xkb_name = xkb_key_name(hotkey.key_code);
-  if (!xkb_name) return base::error(text + ": unknown key code");
+  if (!xkb_key_name(hotkey.key_code)) return base::error(text + ": unknown key code");
   Display* dpy = xdisplay(display_.get());
-  const auto keycode = keycode_of(dpy, *xkb_name);
+  const auto keycode = x_keycode_of(dpy, hotkey.key_code);
   if (!keycode) return base::error(text + ": the keyboard has no such key");
   read_modifier_masks();
   const unsigned modifiers = x_modifiers(hotkey.modifiers);
@@ -123,6 +96,8 @@ base::Status HotkeyService::register_hotkey(const Hotkey& hotkey) {
     // Some of the combinations may have been taken before one failed: release them all.
     gdk_x11_display_error_trap_push(display_.get());
     for (unsigned locks : lock_combinations()) XUngrabKey(dpy, *keycode, modifiers | locks, root_);
+    // The round trip makes the key free for others by the time this call returns.
+    XSync(dpy, False);
     gdk_x11_display_error_trap_pop_ignored(display_.get());
     if (error == BadAccess) return base::error(text + " is not available: another program holds it");
     return base::error(text + " could not be grabbed (X error " + std::to_string(error) + ")");
