@@ -40,7 +40,8 @@ class HotkeyService {
   struct Grab {
     Hotkey hotkey;
     unsigned keycode;
-    unsigned modifiers;  // X modifier mask, without lock modifiers
+    unsigned modifiers;          // X modifier mask, without lock modifiers
+    std::vector<unsigned> locks;  // the lock masks it was grabbed with, each on top of `modifiers`
   };
   struct DisplayUnref {
     void operator()(GdkDisplay* d) const { g_object_unref(d); }
