@@ -42,8 +42,8 @@ class FileReader {
   base::Result<Keys> read() {
     skip_ws();
     if (at_end()) return base::error("EOF while parsing a value");
-    base::Result<Keys> keys = b_[pos_] == '[' ? read_array() : b_[pos_] == '{' ? read_object()
-                                                                               : base::Result<Keys>(fail("expected struct Keys"));
+    if (peek() != '[' && peek() != '{') return fail("expected struct Keys");
+    base::Result<Keys> keys = peek() == '[' ? read_array() : read_object();
     if (!keys) return keys;
     skip_ws();
     if (!at_end()) return fail("trailing characters");
