@@ -286,6 +286,11 @@ std::size_t FakeBackend::queued() const {
   return queue_.size();
 }
 
+bool FakeBackend::wait_for_posts(std::size_t n, std::chrono::milliseconds patience) const {
+  std::unique_lock lock(queue_mutex_);
+  return queue_cv_.wait_for(lock, patience, [&] { return queue_.size() >= n; });
+}
+
 void FakeBackend::shutdown() {
   std::deque<Task> dropped;
   {
