@@ -109,6 +109,15 @@ std::vector<std::string_view> inline_script_texts(std::string_view html) {
       pos = close + 2;
       continue;
     }
+    // Any other start tag: step over its attributes, whose quoted values may hold markup.
+    if (pos + 1 < html.size() && std::isalpha(static_cast<unsigned char>(html[pos + 1]))) {
+      std::size_t name_end = pos + 1;
+      while (name_end < html.size() && !is_space(html[name_end]) && html[name_end] != '/' && html[name_end] != '>') {
+        ++name_end;
+      }
+      pos = read_start_tag(html, name_end).end;
+      continue;
+    }
     ++pos;
   }
   return scripts;
