@@ -1,4 +1,4 @@
-#include "context/app_context.h"
+#include "context/context.h"
 
 #include "base/paths.h"
 #include "context/embedded_assets.h"
@@ -15,7 +15,7 @@ constexpr const char* kPackageName = "obrinthal-desktop";
 
 }  // namespace
 
-host::Context AppContext::host_context() const {
+AppContext::operator host::Context() const {
   host::Context c;
   c.product_name = config.product_name;
   c.identifier = config.identifier;

@@ -41,7 +41,7 @@ struct AppContext {
   host::GrantTable grants;
 
   // The record the host keeps for the life of the process.
-  host::Context host_context() const;
+  operator host::Context() const;
 };
 
 // Builds the context over the embedded-page table. Every value is a constant, so there is no

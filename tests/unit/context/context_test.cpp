@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/semver.h"
-#include "context/app_context.h"
+#include "context/context.h"
 #include "context/security_policy.h"
 #include "fixture_pages.h"
 #include "host/own_pages.h"
@@ -43,7 +43,7 @@ TEST(AppContext, CarriesTheApplicationsIdentity) {
 
 TEST(AppContext, HandsTheHostEverythingItServesAndChecks) {
   const context::AppContext ctx = context::context_thread_entry(fixture::pages());
-  const host::Context h = ctx.host_context();
+  const host::Context h = ctx;
   EXPECT_EQ(h.product_name, "Obrinthal Desktop");
   EXPECT_EQ(h.identifier, "app.obrinthal.desktop");
   EXPECT_EQ(base::version_text(h.version), "1.6.6");
