@@ -111,12 +111,14 @@ void shorten_path(Url& url, bool is_file) {
 std::string_view clean_input(std::string_view input, std::string& storage) {
   while (!input.empty() && is_c0_control_or_space(input.front())) input.remove_prefix(1);
   while (!input.empty() && is_c0_control_or_space(input.back())) input.remove_suffix(1);
-  bool has_tab_or_newline = false;
-  bool has_non_ascii = false;
+  unsigned flags = 0;  // 1: a tab or newline, 2: a non-ASCII byte
   for (const char c : input) {
-    has_tab_or_newline = has_tab_or_newline || is_tab_or_newline(c);
-    has_non_ascii = has_non_ascii || static_cast<unsigned char>(c) >= 0x80;
+    const auto b = static_cast<unsigned char>(c);
+    flags |= (b == '\t' || b == '\n' || b == '\r') ? 1u : 0u;
+    flags |= b >> 7 << 1;
   }
+  const bool has_tab_or_newline = (flags & 1) != 0;
+  const bool has_non_ascii = (flags & 2) != 0;
   if (!has_tab_or_newline && (!has_non_ascii || is_valid_utf8(input))) return input;
   if (has_tab_or_newline) {
     storage.reserve(input.size());
@@ -207,6 +209,7 @@ const char* Parser::path_state(Url& url, ptrdiff_t& p) {
   while (!ends_component(at(end))) ++end;
   const std::string_view segment = slice(start, end);
   const int c = at(end);
+  if (url.path_.empty()) url.path_.reserve(in_.size() - static_cast<size_t>(start) + 1);
   p = end;
   const bool slash_follows = c == '/' || (c == '\\' && special());
   if (is_double_dot(segment)) {
@@ -372,46 +375,49 @@ const char* Parser::step(Url& url, ptrdiff_t& p, int c) {
       }
       return nullptr;
 
-    case State::kAuthority:
-      if (c == '@') {
+    case State::kAuthority: {
+      // Runs up to the next '@' or the end of the authority in one go.
+      while (at(p) != '@' && !ends_component(at(p))) ++p;
+      if (at(p) == '@') {
         if (at_sign_seen_) {
           (password_token_seen_ ? url.password_ : url.username_) += "%40";
         }
         at_sign_seen_ = true;
         append_userinfo(url, slice(buffer_start_, p));
         buffer_start_ = p + 1;
-      } else if (ends_component(c)) {
-        if (at_sign_seen_ && p == buffer_start_) return "host-missing";
-        p = buffer_start_ - 1;
-        state_ = State::kHost;
+        return nullptr;
       }
+      if (at_sign_seen_ && p == buffer_start_) return "host-missing";
+      p = buffer_start_ - 1;
+      state_ = State::kHost;
       return nullptr;
+    }
 
-    case State::kHost:
-      if (c == ':' && !inside_brackets_) {
-        if (p == buffer_start_) return "host-missing";
-        const char* error = nullptr;
-        if (!parse_host(slice(buffer_start_, p), !special(), host_, error)) return error;
-        url.host_ = host_;
+    case State::kHost: {
+      for (;; ++p) {
+        const int d = at(p);
+        if ((d == ':' && !inside_brackets_) || ends_component(d)) break;
+        if (d == '[') inside_brackets_ = true;
+        if (d == ']') inside_brackets_ = false;
+      }
+      const bool port_follows = at(p) == ':';
+      if (p == buffer_start_ && (port_follows || special())) return "host-missing";
+      const char* error = nullptr;
+      if (!parse_host(slice(buffer_start_, p), !special(), host_, error)) return error;
+      url.host_ = std::move(host_);
+      if (port_follows) {
         state_ = State::kPort;
         buffer_start_ = p + 1;
-      } else if (ends_component(c)) {
-        if (special() && p == buffer_start_) return "host-missing";
-        const char* error = nullptr;
-        if (!parse_host(slice(buffer_start_, p), !special(), host_, error)) return error;
-        url.host_ = host_;
+      } else {
         state_ = State::kPathStart;
         --p;
-      } else if (c == '[') {
-        inside_brackets_ = true;
-      } else if (c == ']') {
-        inside_brackets_ = false;
       }
       return nullptr;
+    }
 
-    case State::kPort:
-      if (is_ascii_digit(c)) return nullptr;
-      if (!ends_component(c)) return "port-invalid";
+    case State::kPort: {
+      while (is_ascii_digit(at(p))) ++p;
+      if (!ends_component(at(p))) return "port-invalid";
       if (p != buffer_start_) {
         long port = 0;
         for (const char d : slice(buffer_start_, p)) {
@@ -427,6 +433,7 @@ const char* Parser::step(Url& url, ptrdiff_t& p, int c) {
       state_ = State::kPathStart;
       --p;
       return nullptr;
+    }
 
     case State::kFile:
       set_scheme(url, "file");
@@ -493,7 +500,7 @@ const char* Parser::step(Url& url, ptrdiff_t& p, int c) {
           const char* error = nullptr;
           if (!parse_host(buffer, false, host_, error)) return error;
           if (host_ == "localhost") host_.clear();
-          url.host_ = host_;
+          url.host_ = std::move(host_);
           state_ = State::kPathStart;
         }
       }

@@ -3,76 +3,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "base/url.h"
+#include "url_testdata.h"
 
 namespace {
 
 using nlohmann::json;
 
-// The data holds some lone UTF-16 surrogates as \u escapes. A browser turns them into U+FFFD before
-// the URL parser sees them; the JSON reader refuses them, so they are replaced in the text first.
-std::string replace_lone_surrogates(const std::string& text) {
-  auto hex4 = [&](size_t at, unsigned& v) {
-    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return false;
-    v = 0;
-    for (size_t k = at + 2; k < at + 6; ++k) {
-      const char c = text[k];
-      unsigned d = 0;
-      if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-      else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') d = static_cast<unsigned>((c | 0x20) - 'a' + 10);
-      else return false;
-      v = v * 16 + d;
-    }
-    return true;
-  };
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\') {
-      out += text[i];
-      continue;
-    }
-    unsigned v = 0;
-    if (!hex4(i, v)) {  // some other escape: copy it whole
-      out += text[i];
-      if (i + 1 < text.size()) out += text[++i];
-      continue;
-    }
-    unsigned low = 0;
-    if (v >= 0xD800 && v <= 0xDBFF && hex4(i + 6, low) && low >= 0xDC00 && low <= 0xDFFF) {
-      out.append(text, i, 12);  // a proper pair
-      i += 11;
-    } else if (v >= 0xD800 && v <= 0xDFFF) {
-      out += "\\uFFFD";
-      i += 5;
-    } else {
-      out.append(text, i, 6);
-      i += 5;
-    }
-  }
-  return out;
-}
-
-json load_test_data() {
-  const char* dir = std::getenv("OB_SHARED_TESTDATA");
-  const std::string path = std::string(dir != nullptr ? dir : "") + "/url/urltestdata.json";
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return json();
-  std::stringstream text;
-  text << file.rdbuf();
-  return json::parse(replace_lone_surrogates(text.str()));
-}
-
 TEST(UrlConformance, EveryWebPlatformTestEntry) {
-  const json data = load_test_data();
+  const json data = ob_test::load_url_test_data();
   ASSERT_TRUE(data.is_array()) << "urltestdata.json not found under OB_SHARED_TESTDATA";
   int total = 0;
   int passed = 0;
