@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/thread.h"
 #include "context/context.h"
+#include "context/page_table.h"
 #include "shell/constants.h"
 #include "shell/dispatcher.h"
 #include "shell/ext_mode.h"
@@ -37,7 +38,7 @@ int app_main() {
 
   std::optional<host::Context> context;
   auto thread = base::spawn_joinable({"app-context", kContextThreadStack},
-                                     [&context] { context = context::context_thread_entry(); });
+                                     [&context] { context = context::context_thread_entry(context::embedded_pages()); });
   if (!thread) fatal("unable to create thread with 8MiB stack: " + thread.error_text());
   if (auto joined = base::join_thread(*thread); !joined || !context)
     fatal("the generated application context failed during creation");

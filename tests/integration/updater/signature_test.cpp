@@ -1,6 +1,7 @@
 // The package check: signatures made by the minisign tool with keys made for the test, then taken
 // apart and altered the way an attacker or a broken mirror would.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -189,8 +190,11 @@ TEST_F(SignatureTest, PublicKeySettingMustBeAMinisignPublicKeyFile) {
       EXPECT_EQ(key.error_text(), c.error);
     }
   }
-  // The key id the tool prints in the file's comment is the one the error texts name.
-  EXPECT_NE(file.find(host::updater::key_id_text(our_key().key_id)), std::string::npos) << file;
+  // The key id the tool prints in the file's comment is the one the error texts name; the tool
+  // leaves out leading zeros.
+  std::string id = host::updater::key_id_text(our_key().key_id);
+  id.erase(0, std::min(id.find_first_not_of('0'), id.size() - 1));
+  EXPECT_NE(file.find(id), std::string::npos) << file;
 }
 
 }  // namespace
