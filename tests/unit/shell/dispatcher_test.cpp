@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/page_calls.h"
 #include "shell/dispatcher.h"
 #include "shell_fixture.h"
 
@@ -159,7 +160,7 @@ TEST_F(Dispatcher, AnUnknownNameIsNotHandled) {
     EXPECT_FALSE(shell::dispatch_command(c)) << name;
     ASSERT_EQ(page->answers().size(), 1u) << name;
     EXPECT_FALSE(page->answer().ok);
-    EXPECT_EQ(page->answer().error, "command " + std::string(name) + " not found");
+    EXPECT_EQ(page->answer().error, host::not_found_text(name));
   }
   EXPECT_TRUE(backend->ops().empty());
 }

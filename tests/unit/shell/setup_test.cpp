@@ -72,6 +72,8 @@ class Setup : public ::testing::Test {
   }
   void TearDown() override {
     backend->shutdown();
+    // The views' handlers hold the application, and so the backend that holds them: let go.
+    for (const char* label : {"toolbar", "browser", "panel", "extmenu", "shortcuts"}) backend->remove_view(label);
     host::install_runtime(nullptr);
     xdg.reset();
     std::filesystem::remove_all(data_home);
