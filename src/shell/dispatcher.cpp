@@ -9,6 +9,7 @@
 #include "shell/navigation.h"
 #include "shell/panel.h"
 #include "shell/themes.h"
+#include "updates/updates.h"
 
 namespace shell {
 namespace {
@@ -81,6 +82,7 @@ const std::unordered_map<std::string_view, Command>& commands() {
        with_colors([](const host::App& a, const std::map<std::string, Json>& c) { return as_null(extensions_menu(a, c)); })},
       {"menu_action",
        with_text("action", [](const host::App& a, const std::string& s) { return as_null(menu_action(a, s)); })},
+      {"update_info", app_only([](const host::App& a) -> Result<Json> { return updates::update_info(a); })},
   };
   return table;
 }
@@ -88,6 +90,16 @@ const std::unordered_map<std::string_view, Command>& commands() {
 }  // namespace
 
 bool dispatch_command(host::Call& call) {
+  if (call.command == "install_update") {
+    // The install downloads a package: it runs as a task of its own, which answers the page when
+    // it ends, and the main thread goes on at once.
+    host::spawn_async_command(call, [](host::Call& task) {
+      auto app = host::command_app_handle(task, task.command, "app");
+      if (!app) return host::reject_command(task, app.error());
+      host::resolve_command(task, as_null(updates::install_update(*app)));
+    });
+    return true;
+  }
   const auto& table = commands();
   auto it = table.find(call.command);
   if (it == table.end()) {

@@ -11,6 +11,7 @@
 #include "shell/ext_mode.h"
 #include "shell/navigation.h"
 #include "shell/panel.h"
+#include "updates/updates.h"
 
 namespace shell {
 namespace {
@@ -88,6 +89,7 @@ base::Status setup_app(host::App& app) {
 
   const host::View watched = *panel;
   base::spawn_detached_or_die([watched] { ext_mode_watch_entry(watched); });
+  base::spawn_detached_or_die([app] { updates::update_check_entry(app); });
 
   host::ViewBuilder menu = host::new_view_builder("extmenu", std::string("extensions.html"));
   host::set_view_data_folder(menu, toolbar_profile);

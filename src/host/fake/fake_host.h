@@ -57,7 +57,8 @@
 // Services
 //   Hotkeys: refuse_hotkey("Ctrl+KeyR", "not available"); press_hotkey("Ctrl+KeyR", Pressed)
 //   calls the HotkeyPlugin handler if that hotkey is registered. registered_hotkeys() lists them.
-//   Updates: updates().queue_check(...), queue_download(...), queue_install(...); calls() records.
+//   Updates: updates().queue_check(...), queue_download(...), queue_install(...); calls() records;
+//   throw_next("download", std::make_exception_ptr(...)) makes the next download throw.
 //   Native views: queue_script_outcome("panel", {true, "", "\"sneaky\""}); the completion of the
 //   next execute_script in `panel` runs with it on the next pump (default: ok, "null").
 //   Page commands: invoke("toolbar", "nav_go", {{"input", "x"}}) checks the grants of the context
@@ -70,6 +71,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -199,6 +201,9 @@ class FakeUpdates {
   void queue_check(Result<std::optional<Release>> outcome);
   void queue_download(DownloadScript script);
   void queue_install(Status outcome);
+  // The next call named `call` ("check", "download", "install") is recorded and then throws `e`,
+  // as a service that fails in an unforeseen way would.
+  void throw_next(const std::string& call, std::exception_ptr e);
 
   // "check", "download <url>", "install <url> <package>", in call order.
   std::vector<std::string> calls() const;
@@ -214,6 +219,7 @@ class FakeUpdates {
   Status install(const Release& r, const std::string& package);
 
  private:
+  // Records the call, waits while held, then throws what throw_next scripted for it.
   void enter(std::string call);
 
   mutable std::mutex mutex_;
@@ -223,6 +229,7 @@ class FakeUpdates {
   std::deque<Result<std::optional<Release>>> checks_;
   std::deque<DownloadScript> downloads_;
   std::deque<Status> installs_;
+  std::map<std::string, std::deque<std::exception_ptr>> throws_;
 };
 
 // ---------------------------------------------------------------------------------------------
