@@ -1,5 +1,7 @@
 #include "shortcuts/actions.h"
 
+#include <optional>
+
 #include "base/log.h"
 #include "shell/navigation.h"
 #include "shell/panel.h"
