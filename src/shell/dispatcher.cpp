@@ -10,6 +10,8 @@
 #include "shell/panel.h"
 #include "shell/themes.h"
 #include "updates/updates.h"
+#include "shortcuts/editor.h"
+#include "shortcuts/keys_arg.h"
 
 namespace shell {
 namespace {
@@ -56,6 +58,17 @@ Command with_text(std::string_view arg, TextBody body) {
           };
 }
 
+// save_shortcuts: `app`, then the record through its own reader.
+Result<Json> invoke_save_shortcuts(host::Call& call, std::string_view name) {
+  auto app = host::command_app_handle(call, name, "app");
+  if (!app) return app.error();
+  auto keys = shortcuts::read_keys_arg(call);
+  if (!keys) return keys.error();
+  auto saved = shortcuts::save_shortcuts(*app, *keys);
+  if (!saved) return saved.error();
+  return shortcuts::keys_to_value(*saved);
+}
+
 Command with_colors(MapBody body) {
   return [body](host::Call& call, std::string_view name) -> Result<Json> {
             auto app = host::command_app_handle(call, name, "app");
@@ -83,6 +96,11 @@ const std::unordered_map<std::string_view, Command>& commands() {
       {"menu_action",
        with_text("action", [](const host::App& a, const std::string& s) { return as_null(menu_action(a, s)); })},
       {"update_info", app_only([](const host::App& a) -> Result<Json> { return updates::update_info(a); })},
+      {"show_shortcuts", with_colors([](const host::App& a, const std::map<std::string, Json>& c) {
+         return as_null(shortcuts::show_shortcuts(a, c));
+       })},
+      {"save_shortcuts", invoke_save_shortcuts},
+      {"close_shortcuts", app_only([](const host::App& a) { return as_null(shortcuts::close_shortcuts(a)); })},
   };
   return table;
 }

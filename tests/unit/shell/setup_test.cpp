@@ -161,9 +161,12 @@ TEST_F(Setup, AppMainBuildsTheWindowAndItsFiveViewsAndLaysThemOut) {
   // The browser starts on the start page without a fragment.
   EXPECT_EQ(backend->view("browser")->url->href(), kStartPage);
 
-  // The host got the updater plug-in and the dispatcher, with the compiled-in grants.
-  ASSERT_EQ(runtime->plugins().size(), 1u);
+  // The host got the updater and hotkey plug-ins, in that order, and the dispatcher with the
+  // compiled-in grants. The hotkey plug-in starts with no shortcuts: the focus watcher registers them.
+  ASSERT_EQ(runtime->plugins().size(), 2u);
   EXPECT_TRUE(std::holds_alternative<host::UpdaterPlugin>(runtime->plugins()[0]));
+  ASSERT_TRUE(std::holds_alternative<host::HotkeyPlugin>(runtime->plugins()[1]));
+  EXPECT_TRUE(std::get<host::HotkeyPlugin>(runtime->plugins()[1]).shortcuts.empty());
   auto mode = backend->invoke("toolbar", "extension_mode");
   ASSERT_TRUE(mode->answered());
   EXPECT_EQ(mode->answer().value, "normal");
