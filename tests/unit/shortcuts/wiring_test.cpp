@@ -47,9 +47,9 @@ struct Started : ::testing::Test {
     host::install_runtime(runtime);
     ASSERT_EQ(shell::app_main(), 0);
     backend = runtime->backend();
-    // The focus watcher and the display-mode watcher sleep in this test's clock, and with it they
-    // end up parked.
-    ASSERT_TRUE(clock.wait_for_sleepers(2));
+    // The focus watcher, the display-mode watcher and the update check (after its first check)
+    // sleep in this test's clock, and with it they end up parked.
+    ASSERT_TRUE(clock.wait_for_sleepers(3));
   }
   void TearDown() override {
     backend->shutdown();
