@@ -1,0 +1,101 @@
+#include "shell/dispatcher.h"
+
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+
+#include "shell/ext_mode.h"
+#include "shell/extensions_menu.h"
+#include "shell/navigation.h"
+#include "shell/panel.h"
+#include "shell/themes.h"
+
+namespace shell {
+namespace {
+
+using base::Json;
+using base::Result;
+
+// Turns a body's outcome into the value the page receives.
+Result<Json> as_null(const base::Status& s) {
+  if (!s) return s.error();
+  return Json();
+}
+template <class T>
+Result<Json> as_json(const Result<T>& r) {
+  if (!r) return r.error();
+  return Json(*r);
+}
+
+// A command that reads `app` and nothing else.
+using AppBody = std::function<Result<Json>(const host::App&)>;
+// A command that reads `app` and one text argument.
+using TextBody = std::function<Result<Json>(const host::App&, const std::string&)>;
+// A command that reads `app` and the colour object.
+using MapBody = std::function<Result<Json>(const host::App&, const std::map<std::string, Json>&)>;
+
+// Reads the call's arguments in order and runs the body; the first unreadable argument is the answer.
+using Command = std::function<Result<Json>(host::Call&, std::string_view name)>;
+
+Command app_only(AppBody body) {
+  return [body](host::Call& call, std::string_view name) -> Result<Json> {
+            auto app = host::command_app_handle(call, name, "app");
+            if (!app) return app.error();
+            return body(*app);
+          };
+}
+
+Command with_text(std::string_view arg, TextBody body) {
+  return [arg, body](host::Call& call, std::string_view name) -> Result<Json> {
+            auto app = host::command_app_handle(call, name, "app");
+            if (!app) return app.error();
+            auto text = host::command_arg_string(call, name, arg);
+            if (!text) return text.error();
+            return body(*app, *text);
+          };
+}
+
+Command with_colors(MapBody body) {
+  return [body](host::Call& call, std::string_view name) -> Result<Json> {
+            auto app = host::command_app_handle(call, name, "app");
+            if (!app) return app.error();
+            auto colors = host::command_arg_map(call, name, "colors");
+            if (!colors) return colors.error();
+            return body(*app, *colors);
+          };
+}
+
+const std::unordered_map<std::string_view, Command>& commands() {
+  static const std::unordered_map<std::string_view, Command> table = {
+      {"nav_go", with_text("input", [](const host::App& a, const std::string& s) { return as_null(nav_go(a, s)); })},
+      {"nav_back", app_only([](const host::App& a) { return as_null(nav_back(a)); })},
+      {"nav_forward", app_only([](const host::App& a) { return as_null(nav_forward(a)); })},
+      {"nav_reload", app_only([](const host::App& a) { return as_null(nav_reload(a)); })},
+      {"nav_home", app_only([](const host::App& a) { return as_null(nav_home(a)); })},
+      {"current_url", app_only([](const host::App& a) { return as_json(current_url(a)); })},
+      {"set_theme", with_text("theme", [](const host::App& a, const std::string& s) { return as_null(set_theme(a, s)); })},
+      {"open_obrinthal", app_only([](const host::App& a) { return as_json(set_panel_open(a, !panel_open.load())); })},
+      {"extension_mode",
+       [](host::Call&, std::string_view) -> Result<Json> { return Json(std::string(extension_mode())); }},
+      {"extensions_menu",
+       with_colors([](const host::App& a, const std::map<std::string, Json>& c) { return as_null(extensions_menu(a, c)); })},
+      {"menu_action",
+       with_text("action", [](const host::App& a, const std::string& s) { return as_null(menu_action(a, s)); })},
+  };
+  return table;
+}
+
+}  // namespace
+
+bool dispatch_command(host::Call& call) {
+  const auto& table = commands();
+  auto it = table.find(call.command);
+  if (it == table.end()) {
+    host::command_not_handled(call);
+    return false;
+  }
+  host::resolve_command(call, it->second(call, it->first));
+  return true;
+}
+
+}  // namespace shell

@@ -1,0 +1,12 @@
+#pragma once
+// The page-command dispatcher: matches a command by name, reads its arguments in order, runs its
+// body and answers the page once.
+
+#include "host/host.h"
+
+namespace shell {
+
+// True when the call was answered or its task started; false when the name is not a command.
+bool dispatch_command(host::Call& call);
+
+}  // namespace shell

@@ -1,0 +1,30 @@
+#pragma once
+// The extension's display mode as the back end follows it, and the scripts that stand in for the
+// browser around the extension in the side panel.
+
+#include <string>
+#include <string_view>
+
+#include "host/host.h"
+
+namespace shell {
+
+// "normal", "sneaky" or "invisible".
+std::string_view current_ext_mode();
+std::string_view extension_mode();
+
+// The panel's probe of the stored mode: one expression whose value is the mode or "pending".
+extern const char* const mode_probe_script;
+// The bridge that replaces chrome.tabs.create and chrome.commands.getAll in extension pages and
+// defines window.__obDesktop.run and cycle.
+std::string bridge_script();
+
+void ext_mode_watch_entry(const host::View& panel);
+void ext_mode_watch_loop(const host::View& panel);
+void probe_ext_mode(host::NativeView& native, const host::View& panel);
+void on_ext_mode_result(const host::View& panel, const host::ScriptOutcome& outcome);
+
+// For tests: the mode at start.
+void reset_ext_mode_for_tests();
+
+}  // namespace shell

@@ -1,0 +1,111 @@
+#include "shell/startup.h"
+
+#include <optional>
+
+#include "base/log.h"
+#include "base/thread.h"
+#include "context/context.h"
+#include "shell/constants.h"
+#include "shell/dispatcher.h"
+#include "shell/ext_mode.h"
+#include "shell/navigation.h"
+#include "shell/panel.h"
+
+namespace shell {
+namespace {
+
+constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
+
+[[noreturn]] void fatal(const std::string& message) {
+  base::print_stderr(message + "\n");
+  base::exit_process(101);
+}
+
+}  // namespace
+
+base::Url panel_start_address() {
+  auto url = base::parse_url("chrome-extension://" + std::string(kExtensionId) + "/popup/popup.html");
+  if (!url) throw std::logic_error("valid panel url");
+  return *url;
+}
+
+int app_main() {
+  host::AppBuilder builder = host::new_app_builder();
+  host::add_plugin(builder, host::new_updater_plugin());
+  host::set_command_handler(builder, dispatch_command);
+  host::set_setup_callback(builder, setup_app);
+
+  std::optional<host::Context> context;
+  auto thread = base::spawn_joinable({"app-context", kContextThreadStack},
+                                     [&context] { context = context::context_thread_entry(); });
+  if (!thread) fatal("unable to create thread with 8MiB stack: " + thread.error_text());
+  if (auto joined = base::join_thread(*thread); !joined || !context)
+    fatal("the generated application context failed during creation");
+
+  if (auto ran = host::run_app(std::move(builder), std::move(*context)); !ran)
+    fatal("error while running Obrinthal Desktop: " + ran.error_text());
+  return 0;
+}
+
+base::Status setup_app(host::App& app) {
+  auto resources = base::resource_dir();
+  if (!resources) return resources.error();
+  const base::Path extensions = base::join_path(*resources, "extensions");
+  base::log_line("extensions path: " + extensions.string());
+
+  auto window = host::create_window(app, "main", std::string(kProductTitle), {1280, 860});
+  if (!window) return window.error();
+
+  auto data = base::app_local_data_dir();
+  if (!data) return data.error();
+  const base::Path toolbar_profile = base::join_path(*data, "toolbar-profile");
+
+  host::ViewBuilder toolbar = host::new_view_builder("toolbar", std::string("index.html"));
+  host::set_view_data_folder(toolbar, toolbar_profile);
+  if (auto made = host::add_child_view(*window, std::move(toolbar), {0, 0}, {1280, 44}); !made) return made.error();
+
+  host::ViewBuilder browser = host::new_view_builder("browser", std::string("start.html"));
+  host::set_view_extensions_folder(browser, extensions);
+  host::set_view_browser_extensions(browser, true);
+  host::set_view_new_window_handler(browser, on_browser_new_window);
+  host::set_view_page_load_handler(browser, [app](const host::View& view, const base::Url& address,
+                                                  host::PageLoadPhase phase) {
+    on_browser_page_load(app, view, address, phase);
+  });
+  if (auto made = host::add_child_view(*window, std::move(browser), {0, 44}, {1280, 816}); !made) return made.error();
+
+  const base::Url panel_address = panel_start_address();
+  host::ViewBuilder panel_builder = host::new_view_builder("panel", panel_address);
+  host::set_view_browser_extensions(panel_builder, true);
+  host::add_view_init_script(panel_builder, bridge_script());
+  host::set_view_new_window_handler(panel_builder, [app](const base::Url& address, const host::WindowFeatures& f) {
+    return on_panel_new_window(app, address, f);
+  });
+  auto panel = host::add_child_view(*window, std::move(panel_builder), {1280, 44}, {1, 816});
+  if (!panel) return panel.error();
+  if (auto hidden = host::hide_view(*panel); !hidden) return hidden;
+
+  const host::View watched = *panel;
+  base::spawn_detached_or_die([watched] { ext_mode_watch_entry(watched); });
+
+  host::ViewBuilder menu = host::new_view_builder("extmenu", std::string("extensions.html"));
+  host::set_view_data_folder(menu, toolbar_profile);
+  auto menu_view = host::add_child_view(*window, std::move(menu), {952, 40}, {320, 120});
+  if (!menu_view) return menu_view.error();
+  if (auto hidden = host::hide_view(*menu_view); !hidden) return hidden;
+
+  auto data_again = base::app_local_data_dir();
+  if (!data_again) return data_again.error();
+  host::ViewBuilder editor = host::new_view_builder("shortcuts", std::string("shortcuts.html"));
+  host::set_view_data_folder(editor, base::join_path(*data_again, "toolbar-profile"));
+  auto editor_view = host::add_child_view(*window, std::move(editor), {0, 44}, {440, 360});
+  if (!editor_view) return editor_view.error();
+  if (auto hidden = host::hide_view(*editor_view); !hidden) return hidden;
+
+  host::on_window_event(*window, on_main_window_event);
+  layout_views(*window);
+  base::log_line("main window created (toolbar + browser views)");
+  return base::ok();
+}
+
+}  // namespace shell
