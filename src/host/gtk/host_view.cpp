@@ -17,6 +17,10 @@ HostView::HostView(std::string label, std::string window_label, Owned<WebKitWebV
       extensions_(std::move(extensions)),
       browser_extensions_(browser_extensions) {}
 
+HostView::~HostView() {
+  for (auto [instance, id] : connections_) g_signal_handler_disconnect(instance, id);
+}
+
 Result<std::vector<Path>> list_extensions(const Path& folder) {
   std::error_code ec;
   std::filesystem::directory_iterator it(folder, ec);

@@ -18,6 +18,7 @@ class HostView {
   HostView(std::string label, std::string window_label, Owned<WebKitWebView> view,
            Owned<WebKitUserContentManager> content, LogicalPosition position, std::vector<Path> extensions,
            bool browser_extensions);
+  ~HostView();
   HostView(const HostView&) = delete;
   HostView& operator=(const HostView&) = delete;
 
@@ -26,6 +27,10 @@ class HostView {
   WebKitWebView* web_view() const { return view_.get(); }
   WebKitUserContentManager* content() const { return content_.get(); }
   GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
+
+  // Disconnects the signal handler `id` of `instance` (the view or its content manager) when the
+  // view goes, so no handler outlives the record it works on.
+  void track(gpointer instance, gulong id) { connections_.emplace_back(instance, id); }
 
   // The address of the page the view shows: the one its last load committed. A load still
   // provisional does not count, whatever the engine's current address says.
@@ -48,6 +53,7 @@ class HostView {
   std::optional<Url> committed_;
   std::vector<Path> extensions_;
   bool browser_extensions_;
+  std::vector<std::pair<gpointer, gulong>> connections_;
 };
 
 // The unpacked extensions of a folder: each entry must be a folder. The error carries the system's

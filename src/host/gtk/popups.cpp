@@ -7,8 +7,8 @@ namespace {
 constexpr int kDefaultWidth = 800, kDefaultHeight = 600;
 }
 
-void Popups::watch(WebKitWebView* opener, NewWindowHandler decide) {
-  connect(opener, "create",
+gulong Popups::watch(WebKitWebView* opener, NewWindowHandler decide) {
+  return connect(opener, "create",
           [this, decide = std::move(decide)](WebKitWebView* from, WebKitNavigationAction* action) -> GtkWidget* {
             return create(from, action, decide);
           });

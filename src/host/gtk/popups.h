@@ -23,8 +23,8 @@ class Popups {
   Popups(const Popups&) = delete;
   Popups& operator=(const Popups&) = delete;
 
-  // Answers the `create` signal of `opener` with `decide`.
-  void watch(WebKitWebView* opener, NewWindowHandler decide);
+  // Answers the `create` signal of `opener` with `decide`; returns the handler id.
+  gulong watch(WebKitWebView* opener, NewWindowHandler decide);
   void close_all();
 
  private:
