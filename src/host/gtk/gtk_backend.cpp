@@ -8,6 +8,7 @@
 #include "host/gtk/native_view.h"
 #include "host/gtk/page_bridge.h"
 #include "host/gtk/reply.h"
+#include "host/page_calls.h"
 
 namespace host::gtk {
 namespace {
@@ -66,8 +67,8 @@ void GtkBackend::shutdown() {
   queue_->close();
   window_handlers_.clear();
   popups_.close_all();
-  windows_.clear();
   views_.clear();
+  windows_.clear();
   profiles_.clear();
   hotkeys_.reset();
 }
@@ -407,16 +408,15 @@ gboolean GtkBackend::page_message(const std::string& label, JSCValue* value, Web
     responder->reject(message.error_text());
     return TRUE;
   }
-  if (!command_allowed(context_->grants, message->command, label, is_own_origin(view->committed()))) {
-    responder->reject(refusal_text(message->command));
-    return TRUE;
-  }
   Call call{message->command, std::move(message->args), label, App(shared_from_this()), responder};
-  if (is_event_command(call.command)) {
-    event_command(call);
-  } else if (!options_.command_handler || !options_.command_handler(call)) {
-    command_not_handled(call);
-  }
+  deliver_page_call(
+      context_->grants,
+      [this](Call& c) {
+        if (!is_event_command(c.command)) return options_.command_handler && options_.command_handler(c);
+        event_command(c);
+        return true;
+      },
+      std::move(call), is_own_origin(view->committed()));
   return TRUE;
 }
 

@@ -18,7 +18,9 @@ HostView::HostView(std::string label, std::string window_label, Owned<WebKitWebV
       browser_extensions_(browser_extensions) {}
 
 HostView::~HostView() {
-  for (auto [instance, id] : connections_) g_signal_handler_disconnect(instance, id);
+  // A widget's dispose already drops its handlers.
+  for (auto [instance, id] : connections_)
+    if (g_signal_handler_is_connected(instance, id)) g_signal_handler_disconnect(instance, id);
 }
 
 Result<std::vector<Path>> list_extensions(const Path& folder) {

@@ -72,7 +72,8 @@ HostWindow::HostWindow(std::string label, const std::string& title, LogicalSize 
 HostWindow::~HostWindow() {
   if (filtered_) gdk_window_remove_filter(filtered_.get(), &HostWindow::filter_focus, this);
   // No report from a window the host itself takes down.
-  for (gulong id : handlers_) g_signal_handler_disconnect(window_.get(), id);
+  for (gulong id : handlers_)
+    if (g_signal_handler_is_connected(window_.get(), id)) g_signal_handler_disconnect(window_.get(), id);
   gtk_widget_destroy(GTK_WIDGET(window_.get()));
 }
 

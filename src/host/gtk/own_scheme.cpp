@@ -51,7 +51,7 @@ void register_own_scheme(WebKitWebContext* web_context, std::shared_ptr<const Co
       data, [](gpointer d) { delete static_cast<std::shared_ptr<const Context>*>(d); });
 
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
-  for (const std::string scheme : {std::string(kOwnScheme), std::string(kExtensionScheme)}) {
+  for (const std::string& scheme : {std::string(kOwnScheme), std::string(kExtensionScheme)}) {
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   }

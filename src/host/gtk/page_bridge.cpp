@@ -86,8 +86,4 @@ bool is_own_origin(const std::optional<Url>& committed) {
   return committed && committed->origin() == std::string(kOwnScheme) + "://" + std::string(kOwnHost);
 }
 
-std::string refusal_text(std::string_view command) {
-  return "command " + std::string(command) + " is not allowed here";
-}
-
 }  // namespace host::gtk

@@ -38,9 +38,6 @@ std::string dispatch_script(std::string_view event, const Json& payload);
 // Whether a committed address lies on the own origin (obrinthal://app).
 bool is_own_origin(const std::optional<Url>& committed);
 
-// The refusal of a call the view is not granted; it names the command.
-std::string refusal_text(std::string_view command);
-
 // JSON text for the page: invalid UTF-8 is replaced, everything outside ASCII is escaped so the
 // text is safe inside a script.
 std::string json_text(const Json& value);
