@@ -40,9 +40,9 @@ std::string script_hash(std::string_view script) {
   return "'sha256-" + std::string(b64) + "'";
 }
 
-std::string page(std::string_view body) {
+std::string page(std::string_view body, std::string_view css) {
   return "<!doctype html><html><head><meta charset=\"utf-8\"><style nonce=\"" +
-         std::string(host::kStyleNoncePlaceholder) + "\">html,body{margin:0}</style></head><body>" +
+         std::string(host::kStyleNoncePlaceholder) + "\">" + std::string(css) + "</style></head><body>" +
          std::string(body) + "</body></html>";
 }
 

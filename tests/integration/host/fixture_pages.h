@@ -27,8 +27,8 @@ class FixturePages final : public host::AssetProvider {
 // "'sha256-…'" of a script text.
 std::string script_hash(std::string_view script);
 
-// An HTML page whose style element carries the nonce placeholder, with `body` inside <body>.
-std::string page(std::string_view body);
+// An HTML page whose style element carries the nonce placeholder and `css`, with `body` inside <body>.
+std::string page(std::string_view body, std::string_view css = "html,body{margin:0}");
 
 // A context with the fixture pages, a policy like the application's and the given grants.
 host::Context fixture_context(std::map<std::string, std::string> pages, host::GrantTable grants);
