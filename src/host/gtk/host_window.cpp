@@ -3,6 +3,7 @@
 #include <gdk/gdkx.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 
 #include <cmath>
 
@@ -99,21 +100,31 @@ void HostWindow::report_focus() {
 }
 
 // When a passive key grab activates, X moves the focus to the grabbing window for as long as the
-// key is held (FocusOut with mode NotifyGrab) and GTK reports the window inactive. The focus comes
-// back with the release (FocusIn, NotifyUngrab), so the window keeps counting as focused meanwhile.
-// Runs before GDK turns the X event into its own.
+// key is held (focus-out with mode NotifyGrab) and GTK reports the window inactive. The focus comes
+// back with the release (focus-in, NotifyUngrab), so the window keeps counting as focused meanwhile.
+// Runs before GDK turns the X event into its own; GDK selects the focus events of XInput 2, and the
+// core ones arrive where it does not.
 GdkFilterReturn HostWindow::filter_focus(GdkXEvent* xevent, GdkEvent*, gpointer data) {
   auto* self = static_cast<HostWindow*>(data);
   const XEvent* e = static_cast<const XEvent*>(xevent);
-  if (e->type != FocusIn && e->type != FocusOut) return GDK_FILTER_CONTINUE;
-  const XFocusChangeEvent& focus = e->xfocus;
-  if (focus.detail == NotifyInferior || focus.detail == NotifyPointer || focus.detail == NotifyPointerRoot ||
-      focus.detail == NotifyDetailNone)
+  bool focus_in = false;
+  int mode = 0, detail = 0;
+  if (e->type == FocusIn || e->type == FocusOut) {
+    focus_in = e->type == FocusIn;
+    mode = e->xfocus.mode;
+    detail = e->xfocus.detail;
+  } else if (e->type == GenericEvent && e->xcookie.data &&
+             (e->xcookie.evtype == XI_FocusIn || e->xcookie.evtype == XI_FocusOut)) {
+    const auto* xi = static_cast<const XIFocusInEvent*>(e->xcookie.data);
+    focus_in = e->xcookie.evtype == XI_FocusIn;
+    mode = xi->mode;  // XINotifyGrab and the others share the core values
+    detail = xi->detail;
+  } else {
     return GDK_FILTER_CONTINUE;
-  if (e->type == FocusOut)
-    self->held_by_grab_ = focus.mode == NotifyGrab;
-  else
-    self->held_by_grab_ = false;
+  }
+  if (detail == NotifyInferior || detail == NotifyPointer || detail == NotifyPointerRoot || detail == NotifyDetailNone)
+    return GDK_FILTER_CONTINUE;
+  self->held_by_grab_ = !focus_in && mode == NotifyGrab;
   return GDK_FILTER_CONTINUE;
 }
 
