@@ -36,7 +36,8 @@ class MainQueue : public std::enable_shared_from_this<MainQueue> {
     if (on_main_thread()) return work();
     auto answer = std::make_shared<std::promise<base::Result<T>>>();
     auto future = answer->get_future();
-    auto posted = post([answer, work = std::move(work)] { answer->set_value(work()); });
+    // The queue holds the only promise, so dropping the work unanswered breaks it.
+    auto posted = post([answer = std::move(answer), work = std::move(work)] { answer->set_value(work()); });
     if (!posted) return posted.error();
     try {
       return future.get();
