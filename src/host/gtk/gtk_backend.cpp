@@ -236,6 +236,12 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
   watch_loads(view, std::move(b.page_load_handler));
   if (b.new_window_handler) view.track(view.web_view(), popups_.watch(view.web_view(), std::move(b.new_window_handler)));
 
+  // Each view paints into an X window of its own, so the X server clips overlapping views by their
+  // stacking; GDK's client-side child windows let a view lower down paint over one above it.
+  view.track(view.widget(), connect(view.widget(), "realize", [this](GtkWidget* widget) {
+    gdk_window_ensure_native(gtk_widget_get_window(widget));
+    restack();
+  }));
   gtk_layout_put(window->layout(), view.widget(), pixels(pos.x), pixels(pos.y));
   gtk_widget_set_size_request(view.widget(), std::max(pixels(size.width), 0), std::max(pixels(size.height), 0));
   gtk_widget_show(view.widget());
@@ -265,8 +271,8 @@ void GtkBackend::watch_loads(HostView& view, PageLoadHandler handler) {
                      }));
 }
 
-// Each web view has a window of its own and showing one raises it, so after every show the views
-// are raised again in creation order: later views lie above earlier ones.
+// Each web view has a window of its own and showing one raises it, so after every show (and every
+// new window) the views are raised again in creation order: later views lie above earlier ones.
 void GtkBackend::restack() {
   for (auto& v : views_) {
     GtkWidget* widget = v->widget();
