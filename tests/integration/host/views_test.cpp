@@ -2,6 +2,7 @@
 // scripts, page loads, scripts run from the host and the extensions folder.
 
 #include <fstream>
+#include <map>
 
 #include "fixture_pages.h"
 #include "harness.h"
@@ -100,6 +101,20 @@ TEST_F(ViewsTest, AHiddenViewKeepsItsPage) {
   ASSERT_TRUE(host::show_view(view("page")).ok());
   EXPECT_EQ(js("page", "window.kept"), 42);
   EXPECT_EQ(host::view_url(view("page")).value().href(), "obrinthal://app/index.html");
+}
+
+TEST_F(ViewsTest, FocusGoesToTheViewAsked) {
+  add_page(*window_, "first", "index.html", {0, 0}, {200, 100});
+  add_page(*window_, "second", "index.html", {200, 0}, {200, 100});
+  // The layout holds the views in the order they were made.
+  GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(toplevel_titled("main")))));
+  const std::map<std::string, GtkWidget*> widget = {{"first", GTK_WIDGET(g_list_nth_data(children, 0))},
+                                                    {"second", GTK_WIDGET(g_list_nth_data(children, 1))}};
+  g_list_free(children);
+  for (auto label : {"second", "first", "second"}) {
+    ASSERT_TRUE(host::focus_view(view(label)).ok());
+    EXPECT_EQ(gtk_window_get_focus(toplevel_titled("main")), widget.at(label)) << label;
+  }
 }
 
 TEST_F(ViewsTest, ViewsNamingOneDataFolderShareStorageAndOthersDoNot) {
