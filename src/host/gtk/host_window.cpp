@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace host::gtk {
@@ -40,7 +41,9 @@ HostWindow::HostWindow(std::string label, const std::string& title, LogicalSize 
     gdk_window_add_filter(filtered_.get(), &HostWindow::filter_focus, this);
   }));
   handlers_.push_back(connect(w, "configure-event", [this](GtkWidget*, GdkEventConfigure* e) -> gboolean {
-    const PhysicalSize now = inner_size();
+    const auto scale = static_cast<uint32_t>(gtk_widget_get_scale_factor(GTK_WIDGET(window_.get())));
+    const PhysicalSize now{static_cast<uint32_t>(std::max(e->width, 0)) * scale,
+                           static_cast<uint32_t>(std::max(e->height, 0)) * scale};
     if (!last_size_ || last_size_->width != now.width || last_size_->height != now.height) {
       last_size_ = now;
       on_event_(WindowEvent{WindowEventKind::Resized, now, scale_factor()});
