@@ -97,7 +97,8 @@ bool is_double_dot(std::string_view s) {
 
 // The path is kept serialised: "" is the empty list, "/a/b" the list « a, b ».
 bool path_is_single_normalized_drive_letter(const std::string& path) {
-  return path.size() == 3 && path[0] == '/' && is_windows_drive_letter(path.substr(1), true);
+  return path.size() == 3 && path[0] == '/' &&
+         is_windows_drive_letter(std::string_view(path).substr(1), true);
 }
 
 void shorten_path(Url& url, bool is_file) {
@@ -148,7 +149,7 @@ class Parser {
 
  private:
   bool special() const { return special_ != nullptr; }
-  bool is_file() const { return special_ == &kSpecialSchemes[1]; }
+  bool is_file() const { return special_ != nullptr && special_->name == "file"; }
   std::string_view slice(ptrdiff_t from, ptrdiff_t to) const {
     return in_.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
   }

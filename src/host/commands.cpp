@@ -41,6 +41,10 @@ void answer_reject(Call& call, const std::string& text) {
 
 }  // namespace
 
+Error invalid_command_arg(std::string_view command, std::string_view key, std::string_view message) {
+  return Error{invalid_args(command, key, message)};
+}
+
 Result<App> command_app_handle(const Call& call, std::string_view command, std::string_view key) {
   // The host fills in the application of the calling view; a call without one is a broken call.
   if (!call.app.backend_ptr()) return missing_key(command, key);

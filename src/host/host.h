@@ -169,6 +169,10 @@ Result<std::map<std::string, Json>> command_arg_map(const Call& call, std::strin
                                                     std::string_view key);
 // The raw value; an error naming the command and key when it is absent.
 Result<Json> command_arg_value(const Call& call, std::string_view command, std::string_view key);
+// The host's invalid-argument error for the argument `key` of `command`, around a reader's message
+// (what was found and what was expected). For readers of their own, such as a record read from the
+// raw value.
+Error invalid_command_arg(std::string_view command, std::string_view key, std::string_view message);
 void resolve_command(Call& call, const Result<Json>& result);
 void reject_command(Call& call, const Error& error);
 // Runs `body` on a worker thread; the body answers the call once.

@@ -9,6 +9,9 @@
 #include "shell/navigation.h"
 #include "shell/panel.h"
 #include "shell/themes.h"
+#include "updates/updates.h"
+#include "shortcuts/editor.h"
+#include "shortcuts/keys_arg.h"
 
 namespace shell {
 namespace {
@@ -55,6 +58,17 @@ Command with_text(std::string_view arg, TextBody body) {
           };
 }
 
+// save_shortcuts: `app`, then the record through its own reader.
+Result<Json> invoke_save_shortcuts(host::Call& call, std::string_view name) {
+  auto app = host::command_app_handle(call, name, "app");
+  if (!app) return app.error();
+  auto keys = shortcuts::read_keys_arg(call);
+  if (!keys) return keys.error();
+  auto saved = shortcuts::save_shortcuts(*app, *keys);
+  if (!saved) return saved.error();
+  return shortcuts::keys_to_value(*saved);
+}
+
 Command with_colors(MapBody body) {
   return [body](host::Call& call, std::string_view name) -> Result<Json> {
             auto app = host::command_app_handle(call, name, "app");
@@ -81,6 +95,12 @@ const std::unordered_map<std::string_view, Command>& commands() {
        with_colors([](const host::App& a, const std::map<std::string, Json>& c) { return as_null(extensions_menu(a, c)); })},
       {"menu_action",
        with_text("action", [](const host::App& a, const std::string& s) { return as_null(menu_action(a, s)); })},
+      {"update_info", app_only([](const host::App& a) -> Result<Json> { return updates::update_info(a); })},
+      {"show_shortcuts", with_colors([](const host::App& a, const std::map<std::string, Json>& c) {
+         return as_null(shortcuts::show_shortcuts(a, c));
+       })},
+      {"save_shortcuts", invoke_save_shortcuts},
+      {"close_shortcuts", app_only([](const host::App& a) { return as_null(shortcuts::close_shortcuts(a)); })},
   };
   return table;
 }
@@ -88,6 +108,16 @@ const std::unordered_map<std::string_view, Command>& commands() {
 }  // namespace
 
 bool dispatch_command(host::Call& call) {
+  if (call.command == "install_update") {
+    // The install downloads a package: it runs as a task of its own, which answers the page when
+    // it ends, and the main thread goes on at once.
+    host::spawn_async_command(call, [](host::Call& task) {
+      auto app = host::command_app_handle(task, task.command, "app");
+      if (!app) return host::reject_command(task, app.error());
+      host::resolve_command(task, as_null(updates::install_update(*app)));
+    });
+    return true;
+  }
   const auto& table = commands();
   auto it = table.find(call.command);
   if (it == table.end()) {

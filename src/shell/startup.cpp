@@ -5,11 +5,16 @@
 #include "base/log.h"
 #include "base/thread.h"
 #include "context/context.h"
+#include "context/page_table.h"
 #include "shell/constants.h"
 #include "shell/dispatcher.h"
 #include "shell/ext_mode.h"
 #include "shell/navigation.h"
 #include "shell/panel.h"
+#include "updates/updates.h"
+#include "shortcuts/actions.h"
+#include "shortcuts/keys_file.h"
+#include "shortcuts/registration.h"
 
 namespace shell {
 namespace {
@@ -32,12 +37,13 @@ base::Url panel_start_address() {
 int app_main() {
   host::AppBuilder builder = host::new_app_builder();
   host::add_plugin(builder, host::new_updater_plugin());
+  host::add_plugin(builder, host::new_hotkey_plugin({}, shortcuts::global_shortcut_handler));
   host::set_command_handler(builder, dispatch_command);
   host::set_setup_callback(builder, setup_app);
 
   std::optional<host::Context> context;
   auto thread = base::spawn_joinable({"app-context", kContextThreadStack},
-                                     [&context] { context = context::context_thread_entry(); });
+                                     [&context] { context = context::context_thread_entry(context::embedded_pages()); });
   if (!thread) fatal("unable to create thread with 8MiB stack: " + thread.error_text());
   if (auto joined = base::join_thread(*thread); !joined || !context)
     fatal("the generated application context failed during creation");
@@ -74,12 +80,17 @@ base::Status setup_app(host::App& app) {
   });
   if (auto made = host::add_child_view(*window, std::move(browser), {0, 44}, {1280, 816}); !made) return made.error();
 
+  const shortcuts::Keys keys = shortcuts::load_keys();
   const base::Url panel_address = panel_start_address();
   host::ViewBuilder panel_builder = host::new_view_builder("panel", panel_address);
   host::set_view_browser_extensions(panel_builder, true);
-  host::add_view_init_script(panel_builder, bridge_script());
+  host::add_view_init_script(panel_builder, shortcuts::keys_script(keys) + "\n" + bridge_script());
   host::set_view_new_window_handler(panel_builder, [app](const base::Url& address, const host::WindowFeatures& f) {
     return on_panel_new_window(app, address, f);
+  });
+  host::set_view_page_load_handler(panel_builder, [app](const host::View& view, const base::Url& address,
+                                                        host::PageLoadPhase phase) {
+    shortcuts::on_panel_page_load(app, view, address, phase);
   });
   auto panel = host::add_child_view(*window, std::move(panel_builder), {1280, 44}, {1, 816});
   if (!panel) return panel.error();
@@ -87,6 +98,7 @@ base::Status setup_app(host::App& app) {
 
   const host::View watched = *panel;
   base::spawn_detached_or_die([watched] { ext_mode_watch_entry(watched); });
+  base::spawn_detached_or_die([app] { updates::update_check_entry(app); });
 
   host::ViewBuilder menu = host::new_view_builder("extmenu", std::string("extensions.html"));
   host::set_view_data_folder(menu, toolbar_profile);
@@ -101,6 +113,8 @@ base::Status setup_app(host::App& app) {
   auto editor_view = host::add_child_view(*window, std::move(editor), {0, 44}, {440, 360});
   if (!editor_view) return editor_view.error();
   if (auto hidden = host::hide_view(*editor_view); !hidden) return hidden;
+
+  base::spawn_detached_or_die([app] { shortcuts::focus_watch_entry(app); });
 
   host::on_window_event(*window, on_main_window_event);
   layout_views(*window);

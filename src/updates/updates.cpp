@@ -119,11 +119,13 @@ base::Status perform_update(const host::App& app) {
 
 base::Status install_update(const host::App& app) {
   if (update_in_progress.exchange(true)) return base::error("update already in progress");
-  base::Status result = base::error("update failed unexpectedly");
+  base::Status result = base::ok();
   try {
     result = perform_update(app);
   } catch (const std::exception& e) {
     result = base::error(e.what());
+  } catch (...) {
+    result = base::error("update failed unexpectedly");
   }
   // Cleared on every way out, so a failed attempt never blocks the next one.
   update_in_progress.store(false);

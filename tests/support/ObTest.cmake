@@ -13,3 +13,14 @@ function(ob_add_test name target)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
                        ENVIRONMENT "OB_SHARED_TESTDATA=${OB_SHARED_TESTDATA}")
 endfunction()
+
+# ob_add_e2e_test(NAME SCRIPT): a Python end-to-end test of the real binary, run sealed off by
+# tests/support/isolated.sh. The script gets the binary's path in OB_APP_BINARY.
+function(ob_add_e2e_test name script)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME ${name}
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/support/isolated.sh ${Python3_EXECUTABLE} -m unittest -v ${script})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 900 LABELS e2e
+                       ENVIRONMENT "OB_APP_BINARY=$<TARGET_FILE:obrinthal-desktop>;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
+                       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+endfunction()

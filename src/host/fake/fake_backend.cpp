@@ -286,6 +286,11 @@ std::size_t FakeBackend::queued() const {
   return queue_.size();
 }
 
+bool FakeBackend::wait_for_posts(std::size_t n, std::chrono::milliseconds patience) const {
+  std::unique_lock lock(queue_mutex_);
+  return queue_cv_.wait_for(lock, patience, [&] { return queue_.size() >= n; });
+}
+
 void FakeBackend::shutdown() {
   std::deque<Task> dropped;
   {
@@ -602,7 +607,8 @@ void FakeBackend::queue_script_outcome(const std::string& view, ScriptOutcome ou
 
 Status FakeBackend::emit_to_view(std::string_view label, std::string_view event, const Json& payload) {
   // An event for a view with no listener is lost, as on the real host: never an error.
-  return change("emit_to_view", std::string(label), std::string(event) + " " + payload.dump(),
+  std::string args = std::string(event) + " " + payload.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return change("emit_to_view", std::string(label), std::move(args),
                 [] { return base::ok(); });
 }
 

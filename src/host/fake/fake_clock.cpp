@@ -4,7 +4,8 @@
 // Threads of the application loop for ever, so a test ends with threads still asleep in its clock.
 // The process clock is therefore one switch that is never destroyed: it forwards to the clock
 // installed now, and a thread stays with the clock it first slept in. When that clock is gone the
-// thread parks for good at its next sleep, and the next test's clock never sees it.
+// thread parks for good at its next sleep, and the next test's clock never sees it. The thread that
+// installs the clocks (the test's own) is never bound: it outlives them all.
 
 #include <set>
 #include <thread>
@@ -68,6 +69,7 @@ class ClockSwitch final : public base::Clock {
   void set_current(std::shared_ptr<State> s) {
     std::lock_guard lock(mutex_);
     current_ = std::move(s);
+    installer_ = std::this_thread::get_id();
   }
   void clear_current(const std::shared_ptr<State>& s) {
     std::lock_guard lock(mutex_);
@@ -89,26 +91,39 @@ class ClockSwitch final : public base::Clock {
   }
 
   void sleep(nanoseconds d) override {
-    if (!bound_) {
+    if (d <= nanoseconds::zero()) return;
+    std::shared_ptr<State> s;
+    {
       std::lock_guard lock(mutex_);
-      bound_ = current_;
+      // The test's own thread outlives every clock, so it always takes the clock of the moment.
+      if (std::this_thread::get_id() == installer_) {
+        s = current_;
+      } else {
+        if (!bound_) bound_ = current_;
+        s = bound_;
+      }
     }
-    if (bound_) {
-      sleep_in(bound_, d);
+    if (s) {
+      sleep_in(s, d);
     } else {
       std::this_thread::sleep_for(d);
     }
   }
 
  private:
+  // The clock whose time this thread reads: its own while that lives, else the one installed.
   std::shared_ptr<State> pick() {
-    if (bound_) return bound_;
+    if (bound_) {
+      std::lock_guard lock(bound_->mutex);
+      if (!bound_->closed) return bound_;
+    }
     std::lock_guard lock(mutex_);
     return current_;
   }
 
   std::mutex mutex_;
   std::shared_ptr<State> current_;
+  std::thread::id installer_;
   static thread_local std::shared_ptr<State> bound_;
 };
 

@@ -17,6 +17,8 @@
 //   create_window / add_child_view make them; a test may also add_window / add_view / remove_*.
 //   A window has a physical inner size, a scale factor (1.0) and a focus flag; a view its
 //   rectangle, visibility, address and the ViewBuilder it was made from: read with window() / view().
+//   A view made from an own page "index.html" starts at obrinthal://app/index.html; navigate_view
+//   changes the address, set_view_url sets it.
 //
 // The operation log
 //   Every operation is recorded as it takes effect: Op{kind, label, args, error}, kind being the
@@ -36,24 +38,27 @@
 //
 // Threads
 //   On the main thread an operation takes effect at once. From another thread it is queued and
-//   takes effect, in order, when the test pumps: pump_one(), pump_all(), or
-//   pump_until(predicate) (pumps and polls, generously). Queries (window_inner_size,
-//   window_scale_factor, window_is_focused, view_url), create_window, add_child_view and the hotkey
-//   operations block their thread until the main thread pumps them. run_on_main_thread posts the
-//   same way. After shutdown() every post fails with "the main loop has ended" and a blocked query
-//   returns that error: call shutdown() at the end of a test that leaves threads behind.
+//   takes effect, in order, when the test pumps: pump_one(), pump_all(), or pump_until(predicate)
+//   (pumps and polls, generously); wait_for_posts(n) waits for posts without running them.
+//   Queries (window_inner_size, window_scale_factor, window_is_focused, view_url), create_window,
+//   add_child_view and the hotkey operations block their thread until the main thread pumps them.
+//   run_on_main_thread posts the same way (and is recorded when its closure runs). After
+//   shutdown() every post fails with "the main loop has ended" and a blocked query returns that
+//   error: call shutdown() at the end of a test that leaves threads behind.
 //
 // Clock
 //   FakeClock clock; clock.install();   // base::monotonic_now / sleep_thread now use it
 //   clock.wait_for_sleepers(1);          // a background thread is asleep in it
-//   clock.advance(8ms);                  // wakes the sleepers whose deadline has passed
-//   When the clock is destroyed, threads that slept in it park for good on their next sleep, so
-//   the endless loops of one test never disturb the next.
+//   clock.advance(8ms);                  // wakes the sleepers whose deadline has been reached
+//   Make one clock per test on the test's thread. When it is destroyed, the other threads that
+//   slept in it park for good at their next sleep, so one test's endless loops never disturb the
+//   next; the test's own thread is never parked.
 //
 // Services
 //   Hotkeys: refuse_hotkey("Ctrl+KeyR", "not available"); press_hotkey("Ctrl+KeyR", Pressed)
 //   calls the HotkeyPlugin handler if that hotkey is registered. registered_hotkeys() lists them.
-//   Updates: updates().queue_check(...), queue_download(...), queue_install(...); calls() records.
+//   Updates: updates().queue_check(...), queue_download(...), queue_install(...); calls() records;
+//   throw_next("download", std::make_exception_ptr(...)) makes the next download throw.
 //   Native views: queue_script_outcome("panel", {true, "", "\"sneaky\""}); the completion of the
 //   next execute_script in `panel` runs with it on the next pump (default: ok, "null").
 //   Page commands: invoke("toolbar", "nav_go", {{"input", "x"}}) checks the grants of the context
@@ -66,6 +71,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -195,6 +201,9 @@ class FakeUpdates {
   void queue_check(Result<std::optional<Release>> outcome);
   void queue_download(DownloadScript script);
   void queue_install(Status outcome);
+  // The next call named `call` ("check", "download", "install") is recorded and then throws `e`,
+  // as a service that fails in an unforeseen way would.
+  void throw_next(const std::string& call, std::exception_ptr e);
 
   // "check", "download <url>", "install <url> <package>", in call order.
   std::vector<std::string> calls() const;
@@ -210,6 +219,7 @@ class FakeUpdates {
   Status install(const Release& r, const std::string& package);
 
  private:
+  // Records the call, waits while held, then throws what throw_next scripted for it.
   void enter(std::string call);
 
   mutable std::mutex mutex_;
@@ -219,6 +229,7 @@ class FakeUpdates {
   std::deque<Result<std::optional<Release>>> checks_;
   std::deque<DownloadScript> downloads_;
   std::deque<Status> installs_;
+  std::map<std::string, std::deque<std::exception_ptr>> throws_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -265,6 +276,8 @@ class FakeBackend final : public Backend, public std::enable_shared_from_this<Fa
   // Pump until `done` holds, waiting a little for posts between rounds; false if it never holds.
   bool pump_until(const std::function<bool()>& done, int max_rounds = 20000);
   std::size_t queued() const;
+  // Waits (in real time, generously) until at least n tasks are queued, running none of them.
+  bool wait_for_posts(std::size_t n, std::chrono::milliseconds patience = std::chrono::seconds(60)) const;
   void shutdown();
 
   // --- events the platform would deliver (main thread)
@@ -352,7 +365,7 @@ class FakeBackend final : public Backend, public std::enable_shared_from_this<Fa
   std::vector<Op> log_;
 
   mutable std::mutex queue_mutex_;
-  std::condition_variable queue_cv_;
+  mutable std::condition_variable queue_cv_;
   std::deque<Task> queue_;
   bool ended_ = false;
   std::thread::id main_thread_;

@@ -54,6 +54,11 @@ void FakeUpdates::queue_install(Status outcome) {
   installs_.push_back(std::move(outcome));
 }
 
+void FakeUpdates::throw_next(const std::string& call, std::exception_ptr e) {
+  std::lock_guard lock(mutex_);
+  throws_[call].push_back(std::move(e));
+}
+
 std::vector<std::string> FakeUpdates::calls() const {
   std::lock_guard lock(mutex_);
   return calls_;
@@ -79,9 +84,16 @@ bool FakeUpdates::wait_for_calls(std::size_t n, std::chrono::milliseconds patien
 
 void FakeUpdates::enter(std::string call) {
   std::unique_lock lock(mutex_);
+  const std::string name = call.substr(0, call.find(' '));
   calls_.push_back(std::move(call));
   cv_.notify_all();
   cv_.wait(lock, [this] { return !held_; });
+  if (auto it = throws_.find(name); it != throws_.end() && !it->second.empty()) {
+    std::exception_ptr e = std::move(it->second.front());
+    it->second.pop_front();
+    lock.unlock();
+    std::rethrow_exception(e);
+  }
 }
 
 Result<std::optional<Release>> FakeUpdates::check() {

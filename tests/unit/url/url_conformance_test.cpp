@@ -24,13 +24,14 @@ TEST(UrlConformance, EveryWebPlatformTestEntry) {
     if (entry.is_string()) continue;  // comments
     ++total;
     const std::string input = entry.at("input").get<std::string>();
-    const std::string base_text = entry.at("base").is_null() ? "" : entry.at("base").get<std::string>();
+    const json& base_entry = entry.at("base");
+    const std::string base_text = base_entry.is_null() ? "" : base_entry.get<std::string>();
     SCOPED_TRACE("input <" + input + "> base <" + base_text + ">");
     const int failures_before = ::testing::UnitTest::GetInstance()->current_test_info()->result()
                                     ->total_part_count();
 
     std::optional<base::Url> base_url;
-    if (!entry.at("base").is_null()) {
+    if (!base_entry.is_null()) {
       auto parsed_base = base::parse_url(base_text);
       ASSERT_TRUE(parsed_base.ok()) << "base does not parse";
       base_url = std::move(parsed_base.value());

@@ -1,0 +1,15 @@
+# Writes the runtime's page scripts into one C++ file as raw string constants.
+# Inputs: DIR (the js folder), OUT (the file to write), NAMES (the scripts, without ".js").
+set(text "// Generated from the files in src/host/extensions/js; edit those.\n")
+string(APPEND text "namespace host::extensions::js {\n")
+foreach(name ${NAMES})
+  file(READ ${DIR}/${name}.js body)
+  string(FIND "${body}" ")js_\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${name}.js holds the raw-string delimiter")
+  endif()
+  string(APPEND text "extern const char ${name}[];\nconst char ${name}[] = R\"js_(${body})js_\";\n")
+endforeach()
+string(APPEND text "}  // namespace host::extensions::js\n")
+file(WRITE ${OUT}.tmp "${text}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)

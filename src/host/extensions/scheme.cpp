@@ -1,0 +1,84 @@
+#include "host/extensions/scheme.h"
+
+#include <gio/gio.h>
+
+#include "base/files.h"
+#include "host/extensions/gobject.h"
+#include "host/extensions/resource.h"
+
+namespace host::extensions {
+namespace {
+
+void fail_request(WebKitURISchemeRequest* request, GIOErrorEnum code, const std::string& text) {
+  GError* error = g_error_new_literal(G_IO_ERROR, code, text.c_str());
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+void answer(WebKitURISchemeRequest* request, const ExtensionFolders& folders) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  auto address = split_extension_address(uri ? uri : "");
+  auto folder = address ? folders.find(address->id) : folders.end();
+  if (folder == folders.end()) {
+    fail_request(request, G_IO_ERROR_NOT_FOUND, "no such extension");
+    return;
+  }
+  ResourceLookup found = resolve_url_path(folder->second, address->path);
+  if (found.outcome == ResourceLookup::Outcome::Refused) {
+    fail_request(request, G_IO_ERROR_PERMISSION_DENIED, found.reason);
+    return;
+  }
+  if (found.outcome == ResourceLookup::Outcome::NotFound) {
+    fail_request(request, G_IO_ERROR_NOT_FOUND, found.reason);
+    return;
+  }
+  auto bytes = base::read_file(found.file);
+  if (!bytes) {
+    fail_request(request, G_IO_ERROR_FAILED, bytes.error_text());
+    return;
+  }
+  GBytes* data = g_bytes_new(bytes->data(), bytes->size());
+  GOwned<GInputStream> stream(g_memory_input_stream_new_from_bytes(data));
+  g_bytes_unref(data);
+  GOwned<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(bytes->size())));
+  const std::string type = content_type_for(found.file);
+  webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
+  // The type is the engine's; scripts that read the response's headers see it only among them.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+}  // namespace
+
+std::optional<ExtensionAddress> split_extension_address(std::string_view address) {
+  constexpr std::string_view prefix = "chrome-extension://";
+  if (address.size() < prefix.size()) return std::nullopt;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (g_ascii_tolower(address[i]) != prefix[i]) return std::nullopt;
+  }
+  std::string_view rest = address.substr(prefix.size());
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  const std::size_t slash = rest.find('/');
+  ExtensionAddress out;
+  out.id = std::string(rest.substr(0, slash));
+  out.path = slash == std::string_view::npos ? "" : std::string(rest.substr(slash));
+  return out;
+}
+
+void register_extension_scheme(WebKitWebContext* context, ExtensionFolders folders) {
+  const std::string scheme(kExtensionScheme);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  webkit_web_context_register_uri_scheme(
+      context, scheme.c_str(),
+      [](WebKitURISchemeRequest* request, gpointer data) {
+        guarded([&] { answer(request, *static_cast<const ExtensionFolders*>(data)); });
+      },
+      new ExtensionFolders(std::move(folders)), [](gpointer data) { delete static_cast<ExtensionFolders*>(data); });
+}
+
+}  // namespace host::extensions

@@ -1,0 +1,97 @@
+#include "host/extensions/storage.h"
+
+#include <system_error>
+
+#include "base/files.h"
+#include "host/extensions/bounded_json.h"
+
+namespace host::extensions {
+
+using base::Json;
+
+base::Status StorageArea::load() {
+  if (items_) return base::ok();
+  std::error_code ec;
+  if (!std::filesystem::exists(file_, ec)) {
+    if (ec) return base::error("cannot read the extension's storage: " + ec.message());
+    items_ = Json::object();
+    return base::ok();
+  }
+  auto text = base::read_file(file_);
+  if (!text) return base::error("cannot read the extension's storage: " + text.error_text());
+  // A damaged file cannot be repaired; the area starts empty and the next change replaces it.
+  auto parsed = base::json_parse(*text);
+  items_ = parsed && parsed->is_object() ? std::move(*parsed) : Json::object();
+  return base::ok();
+}
+
+base::Result<Json> StorageArea::get(const StorageQuery& query) {
+  if (auto loaded = load(); !loaded) return loaded.error();
+  const Json& items = *items_;
+  Json out = Json::object();
+  if (std::holds_alternative<std::monostate>(query)) {
+    out = items;
+  } else if (const auto* key = std::get_if<std::string>(&query)) {
+    if (auto it = items.find(*key); it != items.end()) out[*key] = *it;
+  } else if (const auto* keys = std::get_if<std::vector<std::string>>(&query)) {
+    for (const std::string& k : *keys) {
+      if (auto it = items.find(k); it != items.end()) out[k] = *it;
+    }
+  } else {
+    for (const auto& [k, fallback] : std::get<Json>(query).items()) {
+      auto it = items.find(k);
+      out[k] = it != items.end() ? *it : fallback;
+    }
+  }
+  return out;
+}
+
+base::Result<Json> StorageArea::set(const Json& values) {
+  if (auto loaded = load(); !loaded) return loaded.error();
+  Json next = *items_;
+  Json changes = Json::object();
+  for (const auto& [k, value] : values.items()) {
+    auto it = items_->find(k);
+    if (it != items_->end() && *it == value) continue;
+    Json change = Json::object();
+    if (it != items_->end()) change["oldValue"] = *it;
+    change["newValue"] = value;
+    changes[k] = std::move(change);
+    next[k] = value;
+  }
+  return commit(std::move(next), std::move(changes));
+}
+
+base::Result<Json> StorageArea::remove(const std::vector<std::string>& keys) {
+  if (auto loaded = load(); !loaded) return loaded.error();
+  Json next = *items_;
+  Json changes = Json::object();
+  for (const std::string& k : keys) {
+    auto it = next.find(k);
+    if (it == next.end()) continue;
+    changes[k] = Json{{"oldValue", *it}};
+    next.erase(it);
+  }
+  return commit(std::move(next), std::move(changes));
+}
+
+base::Result<Json> StorageArea::clear() {
+  if (auto loaded = load(); !loaded) return loaded.error();
+  Json changes = Json::object();
+  for (const auto& [k, value] : items_->items()) changes[k] = Json{{"oldValue", value}};
+  return commit(Json::object(), std::move(changes));
+}
+
+base::Result<Json> StorageArea::commit(Json next, Json changes) {
+  if (changes.empty()) return changes;
+  if (auto made = base::create_dir_all(file_.parent_path()); !made) {
+    return base::error("cannot write the extension's storage: " + made.error_text());
+  }
+  if (auto written = base::replace_file_atomically(file_, json_text(next)); !written) {
+    return base::error("cannot write the extension's storage: " + written.error_text());
+  }
+  items_ = std::move(next);
+  return changes;
+}
+
+}  // namespace host::extensions

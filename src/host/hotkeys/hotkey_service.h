@@ -1,0 +1,67 @@
+#pragma once
+// The global-shortcut service on X11: passive key grabs on the root window of a GDK display. For the
+// host layer only; application code reaches it through host.h.
+//
+// Every call belongs on the main thread, the thread of GDK's main loop; the handler is called there.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <gdk/gdk.h>
+
+#include "base/result.h"
+#include "host/host.h"
+
+namespace host::hotkeys {
+
+class HotkeyService {
+ public:
+  using Handler = std::function<void(const Hotkey&, HotkeyState)>;
+
+  // A service on `display`, which must be an X11 display.
+  static base::Result<std::unique_ptr<HotkeyService>> create(GdkDisplay* display);
+  ~HotkeyService();
+  HotkeyService(const HotkeyService&) = delete;
+  HotkeyService& operator=(const HotkeyService&) = delete;
+
+  // Grabs the combination, whatever the state of Caps Lock and Num Lock. When another client holds
+  // it, the error says "… is not available" and names the combination; nothing stays grabbed then.
+  base::Status register_hotkey(const Hotkey& hotkey);
+  // Releases every grab this service holds.
+  base::Status unregister_all();
+  // Receives one Pressed per press of a registered combination (a held key does not repeat it) and
+  // one Released when its key goes up.
+  void set_handler(Handler handler);
+
+ private:
+  struct Grab {
+    Hotkey hotkey;
+    unsigned keycode;
+    unsigned modifiers;          // X modifier mask, without lock modifiers
+    std::vector<unsigned> locks;  // the lock masks it was grabbed with, each on top of `modifiers`
+  };
+  struct DisplayUnref {
+    void operator()(GdkDisplay* d) const { g_object_unref(d); }
+  };
+
+  explicit HotkeyService(GdkDisplay* display);
+  static GdkFilterReturn on_x_event(GdkXEvent* xevent, GdkEvent* event, gpointer self);
+  GdkFilterReturn handle(void* xevent);
+  // The X modifier masks of the modifiers hotkeys use and of Num Lock, from the current keyboard map.
+  void read_modifier_masks();
+  unsigned x_modifiers(uint32_t modifiers) const;
+  std::vector<unsigned> lock_combinations() const;
+
+  std::unique_ptr<GdkDisplay, DisplayUnref> display_;
+  unsigned long root_ = 0;
+  unsigned alt_mask_ = 0, super_mask_ = 0, num_lock_mask_ = 0;
+  std::vector<Grab> grabs_;
+  // Keycode -> the hotkey whose press is under way. A press of a key listed here is auto-repeat.
+  std::map<unsigned, Hotkey> pressed_;
+  Handler handler_;
+};
+
+}  // namespace host::hotkeys

@@ -1,0 +1,108 @@
+#include "shortcuts/registration.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "base/clock.h"
+#include "base/log.h"
+#include "base/thread.h"
+#include "shortcuts/actions.h"
+#include "shortcuts/editor.h"
+#include "shortcuts/hotkey_text.h"
+#include "shortcuts/keys_cache.h"
+#include "shortcuts/reserved.h"
+
+namespace shortcuts {
+
+std::atomic<bool> shortcuts_registered{false};
+
+ShortcutIdTable& shortcut_id_table() {
+  static ShortcutIdTable table;
+  return table;
+}
+
+void unregister_shortcuts(const host::App& app) {
+  (void)host::unregister_all_hotkeys(app);
+  auto& table = shortcut_id_table();
+  std::lock_guard guard(table.lock);
+  table.bindings.clear();
+}
+
+void register_shortcuts(const host::App& app) {
+  unregister_shortcuts(app);
+  // Read before the table lock: the two locks are never held together.
+  const Keys keys = current_keys();
+  auto rows = reserved_browser_shortcuts();
+  const std::pair<const std::string&, ShortcutAction> user_rows[] = {
+      {keys.activate, ShortcutAction::Activate},
+      {keys.analyze, ShortcutAction::Analyze},
+      {keys.visibility, ShortcutAction::Visibility},
+  };
+  for (const auto& [text, action] : user_rows)
+    if (!text.empty()) rows.emplace_back(text, action);
+
+  auto& table = shortcut_id_table();
+  std::lock_guard guard(table.lock);
+  for (const auto& [text, action] : rows) {
+    const auto hotkey = parse_hotkey_text(text);
+    if (!hotkey) continue;
+    if (auto taken = host::register_hotkey(app, *hotkey); taken) {
+      table.bindings.push_back({hotkey_id(*hotkey), action});
+    } else {
+      base::log_line("shortcut " + text + ": not available (" + taken.error_text() + ")");
+    }
+  }
+}
+
+void focus_watch_entry(const host::App& app) { focus_watch_loop(app); }
+
+void focus_watch_loop(const host::App& app) {
+  for (;;) {
+    base::sleep_thread(kFocusPollInterval);
+    bool focused = false;
+    if (auto window = host::lookup_window(app, "main")) {
+      const auto answer = host::window_is_focused(*window);
+      focused = answer.ok() && *answer;
+    }
+    const bool want = focused && !shortcut_editor_open.load();
+    if (shortcuts_registered.exchange(want) == want) continue;
+    // A post the loop cannot take is dropped; the flag keeps the new decision all the same.
+    (void)host::run_on_main_thread(app, [app, want] { set_shortcuts_active(app, want); });
+  }
+}
+
+void set_shortcuts_active(const host::App& app, bool want) {
+  if (!want) {
+    unregister_shortcuts(app);
+    return;
+  }
+  // The watcher may have decided to switch on just before the editor opened; the editor keeps the
+  // keyboard to itself, and the watcher switches on again once it has closed.
+  if (shortcut_editor_open.load()) return;
+  register_shortcuts(app);
+}
+
+void global_shortcut_handler(const host::App& app, const host::Hotkey& hotkey, host::HotkeyState state) {
+  on_global_shortcut(app, hotkey, state);
+}
+
+void on_global_shortcut(const host::App& app, const host::Hotkey& hotkey, host::HotkeyState state) {
+  // Releases may come from the service's own thread: they leave before touching anything.
+  if (state != host::HotkeyState::Pressed) return;
+  const uint32_t id = hotkey_id(hotkey);
+  std::optional<ShortcutAction> action;
+  {
+    auto& table = shortcut_id_table();
+    std::lock_guard guard(table.lock);
+    const auto found = std::find_if(table.bindings.begin(), table.bindings.end(),
+                                    [id](const ShortcutBinding& b) { return b.id == id; });
+    if (found != table.bindings.end()) action = found->action;
+  }
+  if (!action) return;
+  // Actions wait on the main thread's answers, so they never run on it; each press gets its own.
+  base::spawn_detached_or_die([app, a = *action] { shortcut_action_entry(app, a); });
+}
+
+}  // namespace shortcuts

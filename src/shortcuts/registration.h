@@ -1,0 +1,51 @@
+#pragma once
+// The system-wide hotkeys: registered while the window `main` has keyboard focus and the shortcut
+// editor is closed, each bound to the action a press of it runs.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "host/host.h"
+#include "shortcuts/shortcut_action.h"
+
+namespace shortcuts {
+
+// How often the focus watcher looks at the window.
+inline constexpr auto kFocusPollInterval = std::chrono::milliseconds(200);
+
+struct ShortcutBinding {
+  uint32_t id;  // hotkey_id of the registered hotkey
+  ShortcutAction action;
+};
+
+// The hotkeys the service accepted, in registration order. Filled and emptied as a whole.
+struct ShortcutIdTable {
+  std::mutex lock;
+  std::vector<ShortcutBinding> bindings;
+};
+ShortcutIdTable& shortcut_id_table();
+
+// The focus watcher's last decision whether the hotkeys should be on. Changed only by exchange.
+extern std::atomic<bool> shortcuts_registered;
+
+// Main thread. Replaces whatever is registered by the reserved browser keys and the user's keys.
+void register_shortcuts(const host::App& app);
+// Main thread. Drops every hotkey and empties the table.
+void unregister_shortcuts(const host::App& app);
+
+// The focus-watcher thread: every 200 ms, sleeping first, it decides whether the hotkeys should be
+// on and posts the switch to the main thread when the decision changes. Never returns.
+void focus_watch_entry(const host::App& app);
+[[noreturn]] void focus_watch_loop(const host::App& app);
+// The switch the watcher posts: on registers from scratch, off unregisters.
+void set_shortcuts_active(const host::App& app, bool want);
+
+// The hotkey service's handler: every press and release of every hotkey it holds.
+void global_shortcut_handler(const host::App& app, const host::Hotkey& hotkey, host::HotkeyState state);
+// A press starts its action on a thread of its own; releases and unknown hotkeys do nothing.
+void on_global_shortcut(const host::App& app, const host::Hotkey& hotkey, host::HotkeyState state);
+
+}  // namespace shortcuts

@@ -1,0 +1,136 @@
+#include "engine.h"
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <stdexcept>
+
+#include "base/files.h"
+#include "host/extensions/extension.h"
+
+using host::extensions::GOwned;
+
+namespace {
+
+struct CharFree {
+  void operator()(char* text) const { g_free(text); }
+};
+
+void must(const base::Status& status) {
+  if (!status) throw std::runtime_error(status.error_text());
+}
+
+}  // namespace
+
+Engine::Engine() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "ob-ext-engine-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+  root_ = std::filesystem::canonical(pattern);
+  profile_ = root_ / "profile";
+  extensions_ = root_ / "extensions";
+  std::filesystem::create_directories(profile_);
+  std::filesystem::copy(OB_EXTENSION_FIXTURE, extensions_, std::filesystem::copy_options::recursive);
+  // A file outside the extension, and a link to it from inside.
+  must(base::write_file(root_ / "secret.txt", "outside the extension"));
+  std::filesystem::create_symlink(root_ / "secret.txt", extensions_ / kFixtureId / "leak.txt");
+
+  auto loaded = host::extensions::load_extensions(extensions_);
+  if (!loaded) throw std::runtime_error(loaded.error_text());
+  GOwned<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+      "base-data-directory", (profile_ / "data").c_str(), "base-cache-directory", (profile_ / "cache").c_str(), nullptr));
+  context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+  runtime_ = std::make_unique<host::extensions::ExtensionRuntime>(context_.get(), std::move(loaded->extensions), profile_);
+}
+
+Engine::~Engine() {
+  for (GtkWidget* window : windows_) gtk_widget_destroy(window);
+  // Let the engine see the views go before the runtime and the context do.
+  wait_for([] { return !g_main_context_pending(nullptr); });
+  runtime_.reset();
+  context_.reset();
+  std::error_code ec;
+  std::filesystem::remove_all(root_, ec);
+}
+
+WebKitWebView* Engine::new_view() {
+  GOwned<WebKitUserContentManager> manager(webkit_user_content_manager_new());
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
+                                            manager.get(), nullptr));
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 400, 300);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_widget_show_all(window);
+  windows_.push_back(window);
+  return view;
+}
+
+WebKitWebView* Engine::new_browser_view() {
+  WebKitWebView* view = new_view();
+  must(runtime_->attach_browser_view(view));
+  return view;
+}
+
+WebKitWebView* Engine::new_page_view() {
+  WebKitWebView* view = new_view();
+  must(runtime_->attach_extension_page_view(view));
+  return view;
+}
+
+std::string Engine::load(WebKitWebView* view, const std::string& address) {
+  auto finished = std::make_shared<bool>(false);
+  auto failed = std::make_shared<bool>(false);
+  const gulong on_change = host::extensions::connect_signal<void(WebKitLoadEvent)>(
+      view, "load-changed", [finished](WebKitWebView*, WebKitLoadEvent event) {
+        if (event == WEBKIT_LOAD_FINISHED) *finished = true;
+      });
+  const gulong on_failure = host::extensions::connect_signal<gboolean(WebKitLoadEvent, char*, GError*)>(
+      view, "load-failed", [failed](WebKitWebView*, WebKitLoadEvent, char*, GError*) -> gboolean {
+        *failed = true;
+        return TRUE;  // no error page: its own load would finish after this one
+      });
+  webkit_web_view_load_uri(view, address.c_str());
+  const bool done = wait_for([&] { return *finished; });
+  g_signal_handler_disconnect(view, on_change);
+  g_signal_handler_disconnect(view, on_failure);
+  if (!done) throw std::runtime_error("the load of " + address + " never finished");
+  const char* uri = webkit_web_view_get_uri(view);
+  return *failed || !uri ? "" : uri;
+}
+
+base::Result<base::Json> Engine::run(WebKitWebView* view, const std::string& body, const char* world) {
+  struct Outcome {
+    bool done = false;
+    base::Result<base::Json> value = base::error("not run");
+  };
+  auto outcome = std::make_shared<Outcome>();
+  auto [callback, data] = host::extensions::async_callback([outcome](GObject* source, GAsyncResult* result) {
+    GError* error = nullptr;
+    GOwned<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error));
+    if (error) {
+      outcome->value = base::error(error->message);
+      g_error_free(error);
+    } else if (!value || jsc_value_is_undefined(value.get())) {
+      outcome->value = base::Json(nullptr);
+    } else {
+      std::unique_ptr<char, CharFree> text(jsc_value_to_json(value.get(), 0));
+      outcome->value = text ? base::json_parse(text.get()) : base::Result<base::Json>(base::Json(nullptr));
+    }
+    outcome->done = true;
+  });
+  webkit_web_view_call_async_javascript_function(view, body.c_str(), -1, nullptr, world, nullptr, nullptr, callback, data);
+  if (!wait_for([&] { return outcome->done; })) return base::error("the script never settled");
+  return outcome->value;
+}
+
+bool Engine::wait_for(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+  }
+  return true;
+}
+
+std::string Engine::page_address(const std::string& path, const std::string& id) {
+  return "chrome-extension://" + id + "/" + path;
+}

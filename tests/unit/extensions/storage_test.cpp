@@ -1,0 +1,99 @@
+#include "host/extensions/storage.h"
+
+#include <gtest/gtest.h>
+
+#include "base/files.h"
+#include "temp_folder.h"
+
+namespace host::extensions {
+namespace {
+
+using base::Json;
+
+class StorageTest : public ::testing::Test {
+ protected:
+  base::Path file() const { return folder.path() / "extension-storage" / "id.json"; }
+  TempFolder folder;
+};
+
+TEST_F(StorageTest, GetInItsFourForms) {
+  StorageArea area(file());
+  ASSERT_TRUE(area.set(Json{{"mode", "sneaky"}, {"count", 3}, {"nested", {{"a", {1, 2}}}}}).ok());
+  struct Case {
+    const char* name;
+    StorageQuery query;
+    Json expected;
+  } cases[] = {
+      {"everything", std::monostate{}, Json{{"mode", "sneaky"}, {"count", 3}, {"nested", {{"a", {1, 2}}}}}},
+      {"one key", std::string("mode"), Json{{"mode", "sneaky"}}},
+      {"one missing key", std::string("absent"), Json::object()},
+      {"a list", std::vector<std::string>{"count", "absent", "mode"}, Json{{"count", 3}, {"mode", "sneaky"}}},
+      {"an empty list", std::vector<std::string>{}, Json::object()},
+      {"defaults", Json{{"mode", "normal"}, {"absent", false}}, Json{{"mode", "sneaky"}, {"absent", false}}},
+  };
+  for (const Case& c : cases) {
+    auto got = area.get(c.query);
+    ASSERT_TRUE(got.ok()) << c.name;
+    EXPECT_EQ(*got, c.expected) << c.name;
+  }
+}
+
+TEST_F(StorageTest, ChangesReportOnlyWhatChanged) {
+  StorageArea area(file());
+  auto first = area.set(Json{{"a", 1}, {"b", "x"}});
+  ASSERT_TRUE(first.ok());
+  EXPECT_EQ(*first, (Json{{"a", {{"newValue", 1}}}, {"b", {{"newValue", "x"}}}}));
+
+  auto second = area.set(Json{{"a", 1}, {"b", "y"}});
+  ASSERT_TRUE(second.ok());
+  EXPECT_EQ(*second, (Json{{"b", {{"oldValue", "x"}, {"newValue", "y"}}}}));
+
+  auto same = area.set(Json{{"a", 1}});
+  ASSERT_TRUE(same.ok());
+  EXPECT_TRUE(same->empty());
+
+  auto removed = area.remove({"a", "never-there"});
+  ASSERT_TRUE(removed.ok());
+  EXPECT_EQ(*removed, (Json{{"a", {{"oldValue", 1}}}}));
+
+  area.set(Json{{"c", true}}).value();
+  auto cleared = area.clear();
+  ASSERT_TRUE(cleared.ok());
+  EXPECT_EQ(*cleared, (Json{{"b", {{"oldValue", "y"}}}, {"c", {{"oldValue", true}}}}));
+  EXPECT_EQ(area.get(std::monostate{}).value(), Json::object());
+  EXPECT_TRUE(area.clear()->empty());
+}
+
+TEST_F(StorageTest, ContentOutlivesTheArea) {
+  StorageArea(file()).set(Json{{"visibilityMode", "invisible"}, {"n", 2}}).value();
+  StorageArea(file()).remove({"n"}).value();
+  EXPECT_EQ(StorageArea(file()).get(std::monostate{}).value(), (Json{{"visibilityMode", "invisible"}}));
+  EXPECT_EQ(base::json_parse(base::read_file(file()).value()).value(), (Json{{"visibilityMode", "invisible"}}));
+}
+
+TEST_F(StorageTest, DamagedFileStartsEmptyAndIsReplacedOnChange) {
+  for (const char* damaged : {"{ not json", "[1, 2]", "\"text\""}) {
+    folder.write("extension-storage/id.json", damaged);
+    StorageArea area(file());
+    EXPECT_EQ(area.get(std::monostate{}).value(), Json::object()) << damaged;
+    area.set(Json{{"k", 1}}).value();
+    EXPECT_EQ(StorageArea(file()).get(std::monostate{}).value(), (Json{{"k", 1}})) << damaged;
+  }
+}
+
+TEST_F(StorageTest, FailedWriteKeepsTheOldContent) {
+  StorageArea area(file());
+  area.set(Json{{"k", 1}}).value();
+  // A file where the storage folder should be: no write can succeed, whoever runs the test.
+  std::filesystem::rename(file().parent_path(), folder.path() / "moved-away");
+  folder.write("extension-storage", "in the way");
+  auto failed = area.set(Json{{"k", 2}});
+  ASSERT_FALSE(failed.ok());
+  EXPECT_NE(failed.error_text().find("cannot write"), std::string::npos) << failed.error_text();
+  EXPECT_EQ(area.get(std::string("k")).value(), (Json{{"k", 1}}));
+  EXPECT_FALSE(area.clear().ok());
+  EXPECT_EQ(area.get(std::monostate{}).value(), (Json{{"k", 1}}));
+}
+
+}  // namespace
+}  // namespace host::extensions
