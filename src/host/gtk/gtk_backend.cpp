@@ -1,0 +1,499 @@
+#include "host/gtk/gtk_backend.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/paths.h"
+#include "host/gtk/fatal.h"
+#include "host/gtk/native_view.h"
+#include "host/gtk/page_bridge.h"
+#include "host/gtk/reply.h"
+#include "host/page_calls.h"
+
+namespace host::gtk {
+namespace {
+
+int pixels(double logical) { return static_cast<int>(std::lround(logical)); }
+
+std::string missing_window(std::string_view label) { return "window " + std::string(label) + " not found"; }
+std::string missing_view(std::string_view label) { return "view " + std::string(label) + " not found"; }
+
+// An embedded page by relative name ("index.html#top") lies under the own origin.
+Result<Url> page_address(const std::variant<std::string, Url>& page) {
+  if (const Url* url = std::get_if<Url>(&page)) return *url;
+  auto own = base::parse_url(std::string(kOwnScheme) + "://" + std::string(kOwnHost) + "/");
+  if (!own) return own.error();
+  return base::parse_url(std::get<std::string>(page), &own.value());
+}
+
+void add_main_frame_script(WebKitUserContentManager* content, const std::string& source) {
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
+bool is_event_command(std::string_view command) {
+  return command == kEventListen || command == kEventUnlisten || command == kEventEmit || command == kEventEmitTo;
+}
+
+}  // namespace
+
+Result<std::shared_ptr<GtkBackend>> GtkBackend::create(Context context, Options options) {
+  std::shared_ptr<GtkBackend> backend(new GtkBackend(std::move(context), std::move(options)));
+  const Options& o = backend->options_;
+  if (o.hotkeys && o.services.hotkeys) {
+    std::weak_ptr<GtkBackend> weak = backend;
+    backend->hotkeys_ = o.services.hotkeys([weak, handler = o.hotkeys->handler](const Hotkey& h, HotkeyState s) {
+      if (auto self = weak.lock(); self && handler) handler(App(self), h, s);
+    });
+    for (const Hotkey& h : o.hotkeys->shortcuts) {
+      if (auto registered = backend->hotkeys_->register_hotkey(h); !registered) return registered.error();
+    }
+  }
+  return backend;
+}
+
+GtkBackend::GtkBackend(Context context, Options options)
+    : context_(std::make_shared<const Context>(std::move(context))),
+      options_(std::move(options)),
+      queue_(MainQueue::create()),
+      profiles_(context_),
+      popups_(context_->default_window_icon) {}
+
+GtkBackend::~GtkBackend() { shutdown(); }
+
+void GtkBackend::shutdown() {
+  queue_->close();
+  window_handlers_.clear();
+  popups_.close_all();
+  views_.clear();
+  windows_.clear();
+  profiles_.clear();
+  hotkeys_.reset();
+}
+
+Status GtkBackend::tell(std::function<Status()> request) {
+  if (queue_->on_main_thread()) return request();
+  return queue_->post([request = std::move(request)] { (void)request(); });
+}
+
+HostWindow* GtkBackend::find_window(std::string_view label) {
+  for (auto& w : windows_)
+    if (w->label() == label) return w.get();
+  return nullptr;
+}
+
+HostView* GtkBackend::find_view(std::string_view label) {
+  for (auto& v : views_)
+    if (v->label() == label) return v.get();
+  return nullptr;
+}
+
+Result<HostView*> GtkBackend::view_or_error(std::string_view label) {
+  if (HostView* v = find_view(label)) return v;
+  return Error{missing_view(label)};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Windows.
+
+Result<Window> GtkBackend::create_window(const App& app, const std::string& label, const std::string& title,
+                                         LogicalSize size) {
+  return ask<Window>([=, this]() -> Result<Window> {
+    if (find_window(label)) return Error{"a window labelled " + label + " already exists"};
+    windows_.push_back(std::make_unique<HostWindow>(
+        label, title, size, context_->default_window_icon,
+        [this, label](const WindowEvent& e) { window_event(label, e); }, [this, label] { window_destroyed(label); }));
+    return Window(app, label);
+  });
+}
+
+bool GtkBackend::has_window(std::string_view label) {
+  auto found = ask<bool>([this, label = std::string(label)]() -> Result<bool> { return find_window(label) != nullptr; });
+  return found && *found;
+}
+
+Result<PhysicalSize> GtkBackend::window_inner_size(const std::string& label) {
+  return ask<PhysicalSize>([=, this]() -> Result<PhysicalSize> {
+    if (HostWindow* w = find_window(label)) return w->inner_size();
+    return Error{missing_window(label)};
+  });
+}
+
+Result<double> GtkBackend::window_scale_factor(const std::string& label) {
+  return ask<double>([=, this]() -> Result<double> {
+    if (HostWindow* w = find_window(label)) return w->scale_factor();
+    return Error{missing_window(label)};
+  });
+}
+
+Result<bool> GtkBackend::window_is_focused(const std::string& label) {
+  return ask<bool>([=, this]() -> Result<bool> {
+    if (HostWindow* w = find_window(label)) return w->focused();
+    return Error{missing_window(label)};
+  });
+}
+
+Status GtkBackend::set_window_title(const std::string& label, const std::string& title) {
+  return tell([=, this]() -> Status {
+    HostWindow* w = find_window(label);
+    if (!w) return Error{missing_window(label)};
+    w->set_title(title);
+    return base::ok();
+  });
+}
+
+void GtkBackend::on_window_event(const Window& w, WindowEventHandler handler) {
+  (void)tell([this, label = w.label(), handler = std::move(handler)]() -> Status {
+    if (!find_window(label)) return Error{missing_window(label)};
+    window_handlers_[label].push_back(handler);
+    return base::ok();
+  });
+}
+
+void GtkBackend::window_event(const std::string& label, const WindowEvent& event) {
+  auto found = window_handlers_.find(label);
+  if (found == window_handlers_.end()) return;
+  const auto handlers = found->second;  // a handler may register another
+  const Window window(App(shared_from_this()), label);
+  for (const auto& handler : handlers) handler(window, event);
+}
+
+void GtkBackend::window_destroyed(const std::string& closed) {
+  const std::string label = closed;  // `closed` lives in the window's own callback
+  auto it = std::find_if(windows_.begin(), windows_.end(), [&](auto& w) { return w->label() == label; });
+  if (it == windows_.end()) return;
+  // The window's destroy signal is still running: its record goes once the loop is idle again.
+  auto* retired = it->release();
+  windows_.erase(it);
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      [](gpointer w) -> gboolean {
+        delete static_cast<HostWindow*>(w);
+        return G_SOURCE_REMOVE;
+      },
+      retired, nullptr);
+  std::erase_if(views_, [&](auto& v) { return v->window_label() == label; });
+  window_handlers_.erase(label);
+  if (windows_.empty() && options_.on_last_window_closed) options_.on_last_window_closed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Views.
+
+Result<View> GtkBackend::add_child_view(const Window& w, ViewBuilder b, LogicalPosition pos, LogicalSize size) {
+  auto builder = std::make_shared<ViewBuilder>(std::move(b));
+  return ask<View>([=, this] { return add_view_now(w, std::move(*builder), pos, size); });
+}
+
+Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPosition pos, LogicalSize size) {
+  HostWindow* window = find_window(w.label());
+  if (!window) return Error{missing_window(w.label())};
+  if (find_view(b.label)) return Error{"a view labelled " + b.label + " already exists"};
+  auto address = page_address(b.page);
+  if (!address) return address.error();
+
+  std::vector<Path> extensions;
+  if (b.extensions_folder) {
+    auto listed = list_extensions(*b.extensions_folder);
+    if (!listed) return listed.error();
+    extensions = std::move(listed.value());
+  }
+  Path folder;
+  if (b.data_folder) {
+    folder = *b.data_folder;
+  } else {
+    auto local = base::app_local_data_dir();
+    if (!local) return local.error();
+    folder = local.value();
+  }
+  auto web_context = profiles_.context_for(folder);
+  if (!web_context) return web_context.error();
+
+  // A content manager of its own: the script-message signal carries no view, so the manager that
+  // received a message is what names the view.
+  auto content = adopt(webkit_user_content_manager_new());
+  add_main_frame_script(content.get(), bridge_script());
+  for (const std::string& script : b.init_scripts) add_main_frame_script(content.get(), script);
+
+  auto web_view = keep(WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", *web_context, "user-content-manager", content.get(), nullptr)));
+  if (b.new_window_handler)
+    g_object_set(webkit_web_view_get_settings(web_view.get()), "javascript-can-open-windows-automatically", TRUE,
+                 nullptr);
+
+  auto record = std::make_unique<HostView>(b.label, w.label(), std::move(web_view), std::move(content), pos,
+                                           std::move(extensions), b.browser_extensions);
+  HostView& view = *record;
+  const std::string signal = std::string("script-message-with-reply-received::") + kChannelName;
+  view.track(view.content(), connect(view.content(), signal.c_str(),
+                                     [this, label = b.label](WebKitUserContentManager*, JSCValue* value,
+                                                             WebKitScriptMessageReply* reply) -> gboolean {
+                                       return page_message(label, value, reply);
+                                     }));
+  webkit_user_content_manager_register_script_message_handler_with_reply(view.content(), kChannelName, nullptr);
+  watch_loads(view, std::move(b.page_load_handler));
+  if (b.new_window_handler) view.track(view.web_view(), popups_.watch(view.web_view(), std::move(b.new_window_handler)));
+
+  // Each view paints into an X window of its own, so the X server clips overlapping views by their
+  // stacking; GDK's client-side child windows let a view lower down paint over one above it.
+  view.track(view.widget(), connect(view.widget(), "realize", [this](GtkWidget* widget) {
+    gdk_window_ensure_native(gtk_widget_get_window(widget));
+    restack();
+  }));
+  gtk_layout_put(window->layout(), view.widget(), pixels(pos.x), pixels(pos.y));
+  gtk_widget_set_size_request(view.widget(), std::max(pixels(size.width), 0), std::max(pixels(size.height), 0));
+  gtk_widget_show(view.widget());
+  views_.push_back(std::move(record));
+  restack();
+  webkit_web_view_load_uri(view.web_view(), address->href().c_str());
+  return View(w.app(), view.label());
+}
+
+void GtkBackend::watch_loads(HostView& view, PageLoadHandler handler) {
+  view.track(view.web_view(),
+             connect(view.web_view(), "load-changed",
+                     [this, label = view.label(), handler = std::move(handler)](WebKitWebView* web_view,
+                                                                                WebKitLoadEvent event) {
+                       HostView* v = find_view(label);
+                       if (!v || v->web_view() != web_view) return;
+                       std::optional<Url> address;
+                       if (const char* uri = webkit_web_view_get_uri(web_view)) {
+                         if (auto parsed = base::parse_url(uri)) address = std::move(parsed.value());
+                       }
+                       if (event == WEBKIT_LOAD_COMMITTED) v->set_committed(address);
+                       if (!handler || !address) return;
+                       if (event == WEBKIT_LOAD_STARTED)
+                         handler(View(App(shared_from_this()), label), *address, PageLoadPhase::Started);
+                       else if (event == WEBKIT_LOAD_FINISHED)
+                         handler(View(App(shared_from_this()), label), *address, PageLoadPhase::Finished);
+                     }));
+}
+
+// Each web view has a window of its own and showing one raises it, so after every show (and every
+// new window) the views are raised again in creation order: later views lie above earlier ones.
+void GtkBackend::restack() {
+  for (auto& v : views_) {
+    GtkWidget* widget = v->widget();
+    if (gtk_widget_get_realized(widget) && gtk_widget_get_has_window(widget))
+      gdk_window_raise(gtk_widget_get_window(widget));
+  }
+}
+
+bool GtkBackend::has_view(std::string_view label) {
+  auto found = ask<bool>([this, label = std::string(label)]() -> Result<bool> { return find_view(label) != nullptr; });
+  return found && *found;
+}
+
+Result<std::string> GtkBackend::view_window_label(const std::string& label) {
+  return ask<std::string>([=, this]() -> Result<std::string> {
+    auto v = view_or_error(label);
+    if (!v) return v.error();
+    return (*v)->window_label();
+  });
+}
+
+Status GtkBackend::show_view(const std::string& label) {
+  return tell([=, this]() -> Status {
+    auto v = view_or_error(label);
+    if (!v) return v.error();
+    gtk_widget_show((*v)->widget());
+    restack();
+    return base::ok();
+  });
+}
+
+Status GtkBackend::hide_view(const std::string& label) {
+  return tell([=, this]() -> Status {
+    auto v = view_or_error(label);
+    if (!v) return v.error();
+    gtk_widget_hide((*v)->widget());
+    return base::ok();
+  });
+}
+
+Status GtkBackend::set_view_position(const std::string& label, LogicalPosition pos) {
+  return tell([=, this]() -> Status {
+    auto v = view_or_error(label);
+    if (!v) return v.error();
+    HostWindow* window = find_window((*v)->window_label());
+    if (!window) return Error{missing_window((*v)->window_label())};
+    gtk_layout_move(window->layout(), (*v)->widget(), pixels(pos.x), pixels(pos.y));
+    (*v)->set_position(pos);
+    return base::ok();
+  });
+}
+
+Status GtkBackend::set_view_size(const std::string& label, LogicalSize size) {
+  return tell([=, this]() -> Status {
+    auto v = view_or_error(label);
+    if (!v) return v.error();
+    gtk_widget_set_size_request((*v)->widget(), std::max(pixels(size.width), 0), std::max(pixels(size.height), 0));
+    return base::ok();
+  });
+}
+
+Status GtkBackend::focus_view(const std::string& label) {
+  return tell([=, this]() -> Status {
+    auto v = view_or_error(label);
+    if (!v) return v.error();
+    gtk_widget_grab_focus((*v)->widget());
+    return base::ok();
+  });
+}
+
+Status GtkBackend::navigate_view(const std::string& label, const Url& address) {
+  return tell([=, this]() -> Status {
+    auto v = view_or_error(label);
+    if (!v) return v.error();
+    webkit_web_view_load_uri((*v)->web_view(), address.href().c_str());
+    return base::ok();
+  });
+}
+
+Status GtkBackend::reload_view(const std::string& label) {
+  return tell([=, this]() -> Status {
+    auto v = view_or_error(label);
+    if (!v) return v.error();
+    webkit_web_view_reload((*v)->web_view());
+    return base::ok();
+  });
+}
+
+Status GtkBackend::eval_in_view(const std::string& label, const std::string& script) {
+  return tell([=, this]() -> Status {
+    auto v = view_or_error(label);
+    if (!v) return v.error();
+    webkit_web_view_evaluate_javascript((*v)->web_view(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+    return base::ok();
+  });
+}
+
+Result<Url> GtkBackend::view_url(const std::string& label) {
+  return ask<Url>([=, this]() -> Result<Url> {
+    auto v = view_or_error(label);
+    if (!v) return v.error();
+    const char* uri = webkit_web_view_get_uri((*v)->web_view());
+    if (!uri) return Error{"view " + label + " has no address yet"};
+    return base::parse_url(uri);
+  });
+}
+
+Status GtkBackend::with_native_view(const std::string& label, std::function<void(NativeView&)> fn) {
+  return tell([=, this]() -> Status {
+    auto v = view_or_error(label);
+    if (!v) return v.error();
+    WebViewScripts native((*v)->web_view());
+    fn(native);
+    return base::ok();
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page commands and events.
+
+// The host judges a message by what it knows itself: the view whose content manager received it
+// and the address that view last committed. Nothing the message says about either counts.
+gboolean GtkBackend::page_message(const std::string& label, JSCValue* value, WebKitScriptMessageReply* reply) {
+  auto responder = std::make_shared<ReplyResponder>(queue_, reply, jsc_value_get_context(value));
+  HostView* view = find_view(label);
+  if (!view) {
+    responder->reject(missing_view(label));
+    return TRUE;
+  }
+  if (!jsc_value_is_string(value)) {
+    responder->reject("page message refused: not a text");
+    return TRUE;
+  }
+  char* text = jsc_value_to_string(value);
+  auto message = parse_page_message(text ? std::string_view(text) : std::string_view());
+  g_free(text);
+  if (!message) {
+    responder->reject(message.error_text());
+    return TRUE;
+  }
+  Call call{message->command, std::move(message->args), label, App(shared_from_this()), responder};
+  deliver_page_call(
+      context_->grants,
+      [this](Call& c) {
+        if (!is_event_command(c.command)) return options_.command_handler && options_.command_handler(c);
+        event_command(c);
+        return true;
+      },
+      std::move(call), is_own_origin(view->committed()));
+  return TRUE;
+}
+
+void GtkBackend::event_command(Call& call) {
+  const std::string command = call.command;
+  auto event = command_arg_string(call, command, "event");
+  if (!event) return reject_command(call, event.error());
+  if (command == kEventListen) return resolve_command(call, Json(next_listener_++));
+  if (command == kEventUnlisten) {
+    auto id = command_arg_value(call, command, "id");
+    if (!id) return reject_command(call, id.error());
+    if (!id->is_number_unsigned()) return reject_command(call, Error{"invalid id for " + command + ": not a listener id"});
+    return resolve_command(call, Json(nullptr));
+  }
+  const Json payload = call.args.contains("payload") ? call.args["payload"] : Json(nullptr);
+  if (command == kEventEmit) {
+    std::vector<std::string> labels;
+    for (auto& v : views_) labels.push_back(v->label());
+    for (const auto& label : labels) (void)emit_now(label, *event, payload);
+    return resolve_command(call, Json(nullptr));
+  }
+  auto target = command_arg_string(call, command, "label");
+  if (!target) return reject_command(call, target.error());
+  if (auto sent = emit_now(*target, *event, payload); !sent) return reject_command(call, sent.error());
+  resolve_command(call, Json(nullptr));
+}
+
+// The page's own listeners take the event, in the order sent; with none it is lost.
+Status GtkBackend::emit_now(std::string_view label, std::string_view event, const Json& payload) {
+  auto v = view_or_error(label);
+  if (!v) return v.error();
+  const std::string script = dispatch_script(event, payload);
+  webkit_web_view_evaluate_javascript((*v)->web_view(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+  return base::ok();
+}
+
+Status GtkBackend::emit_to_view(std::string_view label, std::string_view event, const Json& payload) {
+  return tell([this, label = std::string(label), event = std::string(event), payload]() -> Status {
+    return emit_now(label, event, payload);
+  });
+}
+
+Status GtkBackend::run_on_main_thread(std::function<void()> fn) {
+  if (queue_->on_main_thread()) {
+    fn();
+    return base::ok();
+  }
+  return queue_->post(std::move(fn));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Services.
+
+Status GtkBackend::register_hotkey(const Hotkey& hotkey) {
+  return ask<void>([=, this]() -> Status {
+    if (!hotkeys_) return Error{"global shortcuts unavailable"};
+    return hotkeys_->register_hotkey(hotkey);
+  });
+}
+
+Status GtkBackend::unregister_all_hotkeys() {
+  return ask<void>([this]() -> Status {
+    if (!hotkeys_) return Error{"global shortcuts unavailable"};
+    return hotkeys_->unregister_all_hotkeys();
+  });
+}
+
+Result<std::unique_ptr<Updater>> GtkBackend::make_updater() {
+  if (!options_.updater || !options_.services.updater) return Error{"updater unavailable"};
+  return options_.services.updater(*context_);
+}
+
+}  // namespace host::gtk

@@ -1,0 +1,114 @@
+#pragma once
+// The host on GTK 3 and WebKitGTK: windows, labelled child views, page commands and events.
+//
+// Native objects live on the main thread and are looked up by label at each use. Every operation
+// may be called from any thread: on the main thread it takes effect at once; from another thread a
+// request is queued to the main loop in order and a query waits for the main thread's answer.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <webkit2/webkit2.h>
+
+#include "host/gtk/host_view.h"
+#include "host/gtk/host_window.h"
+#include "host/gtk/main_queue.h"
+#include "host/gtk/popups.h"
+#include "host/gtk/profiles.h"
+#include "host/gtk/services.h"
+#include "host/host.h"
+
+namespace host::gtk {
+
+class GtkBackend final : public Backend, public std::enable_shared_from_this<GtkBackend> {
+ public:
+  struct Options {
+    CommandHandler command_handler;
+    std::optional<HotkeyPlugin> hotkeys;  // the global-shortcut plug-in, when the application has it
+    bool updater = false;                 // whether the application has the self-update plug-in
+    Services services;
+    std::function<void()> on_last_window_closed;
+  };
+
+  // On the main thread, with GTK initialised.
+  static Result<std::shared_ptr<GtkBackend>> create(Context context, Options options);
+  ~GtkBackend() override;
+
+  MainQueue& queue() { return *queue_; }
+  // Main thread: closes the queue, then every window, pop-up and profile. Handlers held by views
+  // and windows (and the application handles they keep) go with them.
+  void shutdown();
+
+  const Context& context() const override { return *context_; }
+
+  Result<Window> create_window(const App& app, const std::string& label, const std::string& title,
+                               LogicalSize size) override;
+  bool has_window(std::string_view label) override;
+  Result<PhysicalSize> window_inner_size(const std::string& label) override;
+  Result<double> window_scale_factor(const std::string& label) override;
+  Result<bool> window_is_focused(const std::string& label) override;
+  Status set_window_title(const std::string& label, const std::string& title) override;
+  void on_window_event(const Window& w, WindowEventHandler handler) override;
+
+  Result<View> add_child_view(const Window& w, ViewBuilder b, LogicalPosition pos, LogicalSize size) override;
+  bool has_view(std::string_view label) override;
+  Result<std::string> view_window_label(const std::string& view) override;
+  Status show_view(const std::string& view) override;
+  Status hide_view(const std::string& view) override;
+  Status set_view_position(const std::string& view, LogicalPosition pos) override;
+  Status set_view_size(const std::string& view, LogicalSize size) override;
+  Status focus_view(const std::string& view) override;
+  Status navigate_view(const std::string& view, const Url& address) override;
+  Status reload_view(const std::string& view) override;
+  Status eval_in_view(const std::string& view, const std::string& script) override;
+  Result<Url> view_url(const std::string& view) override;
+  Status with_native_view(const std::string& view, std::function<void(NativeView&)> fn) override;
+
+  Status emit_to_view(std::string_view label, std::string_view event, const Json& payload) override;
+  Status run_on_main_thread(std::function<void()> fn) override;
+
+  Status register_hotkey(const Hotkey& hotkey) override;
+  Status unregister_all_hotkeys() override;
+  Result<std::unique_ptr<Updater>> make_updater() override;
+
+ private:
+  GtkBackend(Context context, Options options);
+
+  // A query: inline on the main thread, otherwise queued and awaited.
+  template <class T>
+  Result<T> ask(std::function<Result<T>()> query) {
+    return queue_->query<T>(std::move(query));
+  }
+  // A request: inline on the main thread; from another thread queued, and its outcome unseen.
+  Status tell(std::function<Status()> request);
+
+  HostWindow* find_window(std::string_view label);
+  HostView* find_view(std::string_view label);
+  Result<HostView*> view_or_error(std::string_view label);
+
+  Result<View> add_view_now(const Window& w, ViewBuilder b, LogicalPosition pos, LogicalSize size);
+  void watch_loads(HostView& view, PageLoadHandler handler);
+  void window_event(const std::string& label, const WindowEvent& event);
+  void window_destroyed(const std::string& label);
+  void restack();
+
+  gboolean page_message(const std::string& label, JSCValue* value, WebKitScriptMessageReply* reply);
+  void event_command(Call& call);
+  Status emit_now(std::string_view label, std::string_view event, const Json& payload);
+
+  std::shared_ptr<const Context> context_;
+  Options options_;
+  std::shared_ptr<MainQueue> queue_;
+  std::unique_ptr<HotkeyService> hotkeys_;
+  Profiles profiles_;
+  Popups popups_;
+  std::vector<std::unique_ptr<HostWindow>> windows_;
+  std::vector<std::unique_ptr<HostView>> views_;  // in creation order, which is their stacking order
+  std::map<std::string, std::vector<WindowEventHandler>, std::less<>> window_handlers_;
+  uint64_t next_listener_ = 1;
+};
+
+}  // namespace host::gtk

@@ -1,0 +1,55 @@
+#include "host/gtk/gtk_runtime.h"
+
+#include <gtk/gtk.h>
+
+#include "base/log.h"
+#include "host/gtk/fatal.h"
+#include "host/gtk/gtk_backend.h"
+
+namespace host::gtk {
+namespace {
+
+struct Setup {
+  App app;
+  SetupCallback callback;
+};
+
+gboolean run_setup(gpointer data) {
+  auto& setup = *static_cast<Setup*>(data);
+  auto body = [&]() -> Status { return setup.callback ? setup.callback(setup.app) : base::ok(); };
+  Status done = guarded("the setup callback", body);
+  if (!done) {
+    base::print_stderr("setup of the application failed: " + done.error_text() + "\n");
+    base::exit_process(101);
+  }
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+Status GtkRuntime::run(AppBuilder builder, Context context) {
+  if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display: GTK could not be initialised"};
+
+  GtkBackend::Options options;
+  options.command_handler = std::move(builder.command_handler);
+  for (Plugin& plugin : builder.plugins) {
+    if (auto* hotkeys = std::get_if<HotkeyPlugin>(&plugin)) options.hotkeys = std::move(*hotkeys);
+    if (std::holds_alternative<UpdaterPlugin>(plugin)) options.updater = true;
+  }
+  options.services = services_;
+  options.on_last_window_closed = [] { gtk_main_quit(); };
+  auto backend = GtkBackend::create(std::move(context), std::move(options));
+  if (!backend) return backend.error();
+
+  // Setup comes first, before any window, view or page exists to call back; work other threads post
+  // meanwhile waits in the queue until it returns.
+  g_idle_add_full(G_PRIORITY_HIGH, &run_setup, new Setup{App(*backend), std::move(builder.setup)},
+                  [](gpointer data) { delete static_cast<Setup*>(data); });
+  gtk_main();
+
+  // Closing the last window ends the application, whatever pop-ups are still open.
+  (*backend)->queue().close();
+  base::exit_process(0);
+}
+
+}  // namespace host::gtk

@@ -1,0 +1,63 @@
+#pragma once
+// One labelled child view: a WebKitWebView with a content manager of its own, placed in its
+// window's layout.
+
+#include <webkit2/webkit2.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/gtk/gobject.h"
+#include "host/host.h"
+
+namespace host::gtk {
+
+class HostView {
+ public:
+  HostView(std::string label, std::string window_label, Owned<WebKitWebView> view,
+           Owned<WebKitUserContentManager> content, LogicalPosition position, std::vector<Path> extensions,
+           bool browser_extensions);
+  ~HostView();
+  HostView(const HostView&) = delete;
+  HostView& operator=(const HostView&) = delete;
+
+  const std::string& label() const { return label_; }
+  const std::string& window_label() const { return window_label_; }
+  WebKitWebView* web_view() const { return view_.get(); }
+  WebKitUserContentManager* content() const { return content_.get(); }
+  GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
+
+  // Disconnects the signal handler `id` of `instance` (the view or its content manager) when the
+  // view goes, so no handler outlives the record it works on.
+  void track(gpointer instance, gulong id) { connections_.emplace_back(instance, id); }
+
+  // The address of the page the view shows: the one its last load committed. A load still
+  // provisional does not count, whatever the engine's current address says.
+  const std::optional<Url>& committed() const { return committed_; }
+  void set_committed(std::optional<Url> address) { committed_ = std::move(address); }
+
+  LogicalPosition position() const { return position_; }
+  void set_position(LogicalPosition p) { position_ = p; }
+
+  // The unpacked extensions found in the view's extensions folder, and whether extensions are on.
+  const std::vector<Path>& extensions() const { return extensions_; }
+  bool browser_extensions() const { return browser_extensions_; }
+
+ private:
+  std::string label_;
+  std::string window_label_;
+  Owned<WebKitWebView> view_;
+  Owned<WebKitUserContentManager> content_;
+  LogicalPosition position_;
+  std::optional<Url> committed_;
+  std::vector<Path> extensions_;
+  bool browser_extensions_;
+  std::vector<std::pair<gpointer, gulong>> connections_;
+};
+
+// The unpacked extensions of a folder: each entry must be a folder. The error carries the system's
+// text when the folder cannot be read.
+Result<std::vector<Path>> list_extensions(const Path& folder);
+
+}  // namespace host::gtk

@@ -1,0 +1,61 @@
+#pragma once
+// One top-level window of the application: a GtkWindow holding a GtkLayout in which the child views
+// are placed in logical pixels. GtkLayout asks for no size of its own, so views placed beyond the
+// window's edge never raise the window's minimum size.
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/gtk/gobject.h"
+#include "host/host.h"
+
+namespace host::gtk {
+
+class HostWindow {
+ public:
+  using EventSink = std::function<void(const WindowEvent&)>;
+
+  // Shows the window at once. `on_event` receives every window event; `on_destroyed` is called once
+  // when the window goes, however that happens.
+  HostWindow(std::string label, const std::string& title, LogicalSize size, const std::optional<Icon>& icon,
+             EventSink on_event, std::function<void()> on_destroyed);
+  ~HostWindow();
+  HostWindow(const HostWindow&) = delete;
+  HostWindow& operator=(const HostWindow&) = delete;
+
+  const std::string& label() const { return label_; }
+  GtkLayout* layout() const { return layout_; }
+
+  PhysicalSize inner_size() const;
+  double scale_factor() const;
+  // GTK's own toplevel focus, except that a keyboard grab (a global shortcut held down) does not
+  // take the focus away.
+  bool focused() const;
+  void set_title(const std::string& title);
+
+ private:
+  static GdkFilterReturn filter_focus(GdkXEvent* xevent, GdkEvent* event, gpointer self);
+  void report_focus();
+
+  std::string label_;
+  Owned<GtkWindow> window_;
+  GtkLayout* layout_;  // owned by the window
+  Owned<GdkWindow> filtered_;
+  std::vector<gulong> handlers_;
+  EventSink on_event_;
+  std::function<void()> on_destroyed_;
+  bool destroyed_ = false;
+  bool held_by_grab_ = false;
+  bool reported_focus_ = false;
+  std::optional<PhysicalSize> last_size_;
+  std::optional<std::pair<int, int>> last_position_;
+};
+
+// The window icon from an RGBA image, or nothing when the image's size and bytes disagree.
+Owned<GdkPixbuf> icon_pixbuf(const Icon& icon);
+
+}  // namespace host::gtk

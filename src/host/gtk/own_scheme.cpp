@@ -1,0 +1,60 @@
+#include "host/gtk/own_scheme.h"
+
+#include <string>
+
+#include "host/gtk/fatal.h"
+#include "host/gtk/gobject.h"
+#include "host/own_pages.h"
+
+namespace host::gtk {
+namespace {
+
+constexpr const char* kExtensionScheme = "chrome-extension";
+
+void fail_not_found(WebKitURISchemeRequest* request) {
+  GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s",
+                              webkit_uri_scheme_request_get_uri(request));
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+void answer(WebKitURISchemeRequest* request, const Context& context) {
+  auto address = base::parse_url(webkit_uri_scheme_request_get_uri(request));
+  if (!address || address->hostname() != kOwnHost) return fail_not_found(request);
+  auto page = serve_own_page(context, address->pathname());
+  if (!page) return fail_not_found(request);
+
+  const gsize length = page->body.size();
+  GBytes* bytes = g_bytes_new_take(g_memdup2(page->body.data(), length), length);
+  auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes));
+  g_bytes_unref(bytes);
+  auto response = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
+  webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response.get(), page->content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  if (!page->csp.empty()) soup_message_headers_append(headers, "Content-Security-Policy", page->csp.c_str());
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+}  // namespace
+
+void register_own_scheme(WebKitWebContext* web_context, std::shared_ptr<const Context> context) {
+  auto* data = new std::shared_ptr<const Context>(std::move(context));
+  webkit_web_context_register_uri_scheme(
+      web_context, std::string(kOwnScheme).c_str(),
+      [](WebKitURISchemeRequest* request, gpointer d) {
+        auto& ctx = **static_cast<std::shared_ptr<const Context>*>(d);
+        auto body = [&] { answer(request, ctx); };
+        guarded("the own-page scheme", body);
+      },
+      data, [](gpointer d) { delete static_cast<std::shared_ptr<const Context>*>(d); });
+
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
+  for (const std::string& scheme : {std::string(kOwnScheme), std::string(kExtensionScheme)}) {
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  }
+}
+
+}  // namespace host::gtk

@@ -1,0 +1,17 @@
+#pragma once
+// The own origin inside the engine: the scheme `obrinthal` answered from the embedded pages.
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+
+#include "host/host.h"
+
+namespace host::gtk {
+
+// Registers the own scheme on `web_context`, answering from `context`'s assets with each page's
+// content type and Content-Security-Policy; marks the own scheme and the extension scheme secure
+// and CORS-enabled.
+void register_own_scheme(WebKitWebContext* web_context, std::shared_ptr<const Context> context);
+
+}  // namespace host::gtk

@@ -1,0 +1,32 @@
+#pragma once
+// The services the GTK backend forwards to: the global-shortcut service and the self-update
+// service live in their own folders and plug in here.
+
+#include <functional>
+#include <memory>
+
+#include "host/host.h"
+
+namespace host::gtk {
+
+// Global shortcuts. Called on the main thread only.
+class HotkeyService {
+ public:
+  virtual ~HotkeyService() = default;
+  virtual Status register_hotkey(const Hotkey& hotkey) = 0;
+  virtual Status unregister_all_hotkeys() = 0;
+};
+
+// Makes the shortcut service; it reports every press and release to `on_event` on the main thread.
+using HotkeyServiceFactory =
+    std::function<std::unique_ptr<HotkeyService>(std::function<void(const Hotkey&, HotkeyState)> on_event)>;
+
+// Makes an updater from the application's context (its updater settings and version).
+using UpdaterFactory = std::function<Result<std::unique_ptr<Updater>>(const Context&)>;
+
+struct Services {
+  HotkeyServiceFactory hotkeys;  // empty: global shortcuts unavailable
+  UpdaterFactory updater;        // empty: updater unavailable
+};
+
+}  // namespace host::gtk

@@ -1,0 +1,174 @@
+// Figures of the GTK host, printed, never asserted:
+//  - a page command's round trip over 10,000 sequential calls (median, 99th percentile): the page
+//    awaits each call before making the next, so the time between two arrivals at the handler is
+//    one whole trip, handler to page and back, including the page's own work;
+//  - process start to the first own page loaded, over a few starts of this same program.
+//
+// Usage: gtk_host_bench [CALLS]      (the child mode "first-page" is for its own use)
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/log.h"
+#include "host/gtk/gtk_backend.h"
+#include "host/gtk/gtk_runtime.h"
+#include "host/host.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kPage =
+    "<!doctype html><html><head><meta charset=\"utf-8\"><style nonce=\"__OB_STYLE_NONCE__\">body{margin:0}</style>"
+    "</head><body>bench</body></html>";
+
+class OnePage final : public host::AssetProvider {
+ public:
+  std::optional<std::string> get(std::string_view path) const override {
+    if (path == "/index.html") return std::string(kPage);
+    return std::nullopt;
+  }
+  std::vector<std::pair<std::string, std::size_t>> list() const override { return {{"/index.html", 0}}; }
+  std::vector<std::string> script_hashes(std::string_view) const override { return {}; }
+};
+
+host::Context bench_context() {
+  host::Context c;
+  c.csp = {{"default-src", "'self'"}, {"script-src", "'self'"}, {"style-src", "'self' 'unsafe-inline'"}};
+  c.assets = std::make_shared<OnePage>();
+  c.grants["ping"] = {host::CommandGrant{true, {}, {"page"}}};
+  return c;
+}
+
+int64_t monotonic_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
+bool pump_until(const std::function<bool()>& done) {
+  const int64_t end = monotonic_ns() + int64_t{300} * 1'000'000'000;
+  guint tick = g_timeout_add(5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  while (!done() && monotonic_ns() < end) g_main_context_iteration(nullptr, TRUE);
+  g_source_remove(tick);
+  return done();
+}
+
+std::optional<std::string> run_js(host::gtk::GtkBackend& backend, const std::string& script) {
+  std::optional<host::ScriptOutcome> outcome;
+  (void)backend.with_native_view("page", [&](host::NativeView& native) {
+    native.execute_script(script, [&](const host::ScriptOutcome& o) { outcome = o; });
+  });
+  if (!pump_until([&] { return outcome.has_value(); }) || !outcome->ok) return std::nullopt;
+  return outcome->json_text;
+}
+
+int round_trips(int calls) {
+  if (!gtk_init_check(nullptr, nullptr)) return 1;
+  char folder[] = "/tmp/ob-bench-XXXXXX";
+  if (!mkdtemp(folder)) return 1;
+  std::vector<int64_t> arrivals;
+  arrivals.reserve(static_cast<std::size_t>(calls) + 1);
+  host::gtk::GtkBackend::Options options;
+  options.command_handler = [&arrivals](host::Call& call) {
+    arrivals.push_back(monotonic_ns());
+    host::resolve_command(call, call.args["n"]);
+    return true;
+  };
+  auto backend = host::gtk::GtkBackend::create(bench_context(), std::move(options)).value();
+  host::App app(backend);
+  auto window = host::create_window(app, "main", "bench", {400, 300}).value();
+  auto b = host::new_view_builder("page", "index.html");
+  host::set_view_data_folder(b, folder);
+  (void)host::add_child_view(window, std::move(b), {0, 0}, {400, 300}).value();
+  pump_until([&] { return run_js(*backend, "document.readyState === 'complete' && location.protocol === 'obrinthal:'") == "true"; });
+
+  (void)run_js(*backend, "window.__obDesktopHost.invoke('ping', {n: 0}); true");  // warm-up
+  pump_until([&] { return arrivals.size() == 1; });
+  arrivals.clear();
+  const std::string loop = "(async () => { for (let i = 0; i < " + std::to_string(calls) +
+                           "; i++) await window.__obDesktopHost.invoke('ping', {n: i}); })(); true";
+  (void)run_js(*backend, loop);
+  if (!pump_until([&] { return arrivals.size() == static_cast<std::size_t>(calls); })) return 1;
+  std::vector<double> trips;
+  for (std::size_t i = 1; i < arrivals.size(); ++i) trips.push_back(static_cast<double>(arrivals[i] - arrivals[i - 1]) / 1e6);
+  std::sort(trips.begin(), trips.end());
+  std::printf("page command round trip over %d calls: median %.3f ms, p99 %.3f ms\n", calls, trips[trips.size() / 2],
+              trips[trips.size() * 99 / 100]);
+  backend->shutdown();
+  std::string rm = std::string("rm -rf ") + folder;
+  return std::system(rm.c_str()) == 0 ? 0 : 1;
+}
+
+// The child: the host started the way the application starts it; prints the monotonic clock when
+// its first own page has finished loading, then closes.
+int first_page(const char* folder) {
+  host::install_runtime(std::make_shared<host::gtk::GtkRuntime>());
+  auto builder = host::new_app_builder();
+  host::set_setup_callback(builder, [folder](host::App& app) -> host::Status {
+    auto window = host::create_window(app, "main", "bench", {400, 300});
+    if (!window) return window.error();
+    auto b = host::new_view_builder("page", "index.html");
+    host::set_view_data_folder(b, folder);
+    host::set_view_page_load_handler(b, [](const host::View&, const host::Url&, host::PageLoadPhase phase) {
+      if (phase != host::PageLoadPhase::Finished) return;
+      base::print_stdout(std::to_string(monotonic_ns()) + "\n");
+      base::exit_process(0);
+    });
+    auto view = host::add_child_view(*window, std::move(b), {0, 0}, {400, 300});
+    if (!view) return view.error();
+    return base::ok();
+  });
+  (void)host::run_app(std::move(builder), bench_context());
+  return 1;
+}
+
+int start_to_first_page(const char* self) {
+  constexpr int kStarts = 5;
+  char folder[] = "/tmp/ob-bench-XXXXXX";
+  if (!mkdtemp(folder)) return 1;
+  const std::string out = std::string(folder) + "/out.txt";
+  std::vector<double> ms;
+  for (int i = 0; i < kStarts; ++i) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::string mode = "first-page";
+    std::vector<char*> argv = {const_cast<char*>(self), mode.data(), folder, nullptr};
+    pid_t pid = 0;
+    const int64_t started = monotonic_ns();
+    if (posix_spawn(&pid, self, &actions, nullptr, argv.data(), environ) != 0) return 1;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    FILE* f = std::fopen(out.c_str(), "r");
+    long long loaded = 0;
+    if (!f || std::fscanf(f, "%lld", &loaded) != 1) return 1;
+    std::fclose(f);
+    ms.push_back(static_cast<double>(loaded - started) / 1e6);
+  }
+  std::sort(ms.begin(), ms.end());
+  std::printf("process start to first own page loaded over %d starts: median %.1f ms, min %.1f ms, max %.1f ms\n",
+              kStarts, ms[ms.size() / 2], ms.front(), ms.back());
+  std::string rm = std::string("rm -rf ") + folder;
+  return std::system(rm.c_str()) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "first-page") return first_page(argv[2]);
+  const int calls = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
+  if (int failed = round_trips(calls)) return failed;
+  return start_to_first_page(argv[0]);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// Running the real host inside a test: a fresh backend per test on this (the main) thread, the
+// main loop pumped while the test waits, scripts run in views, pixels read from the screen.
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "host/gtk/gtk_backend.h"
+#include "host/host.h"
+
+namespace hosttest {
+
+using namespace std::chrono_literals;
+
+// Runs the main loop until `done` holds; false when it still does not after `limit`.
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s);
+// Runs the main loop for a while, for checks that something does not happen.
+void pump_for(std::chrono::milliseconds period);
+
+// The colour at a point of the screen, as 0xRRGGBB.
+uint32_t screen_pixel(int x, int y);
+// The top-level GTK window with this title, or null.
+GtkWindow* toplevel_titled(const std::string& title);
+int toplevel_count();
+
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  void start(host::Context context, host::CommandHandler handler = {});
+  void start(host::Context context, host::gtk::GtkBackend::Options options);
+  host::App app() const { return host::App(backend_); }
+  host::gtk::GtkBackend& backend() { return *backend_; }
+
+  host::Window make_window(const std::string& label = "main", host::LogicalSize size = {800, 600});
+  host::View add_view(const host::Window& w, host::ViewBuilder b, host::LogicalPosition pos = {0, 0},
+                      host::LogicalSize size = {400, 300});
+  host::View add_page(const host::Window& w, const std::string& label, const std::string& page,
+                      host::LogicalPosition pos = {0, 0}, host::LogicalSize size = {400, 300});
+
+  // The engine's own script execution in the view's main world, awaited.
+  host::ScriptOutcome run_js(const std::string& label, const std::string& script);
+  // The result of a script as JSON (null when it failed).
+  host::Json js(const std::string& label, const std::string& script);
+  // Waits until the script's result is true.
+  bool wait_js(const std::string& label, const std::string& script, std::chrono::milliseconds limit = 30s);
+  // Waits until the view has loaded `address` completely.
+  bool wait_loaded(const std::string& label, const std::string& address);
+  // Calls the page-side interface's `invoke` in the view and waits for it to settle:
+  // {"ok": value} or {"err": text}.
+  host::Json invoke(const std::string& label, const std::string& command, const host::Json& args);
+  // Runs a promise-returning expression in the page and waits for it: {"ok": value} or {"err": text}.
+  host::Json settle(const std::string& label, const std::string& promise_expression);
+
+  std::filesystem::path temp_;
+
+ private:
+  std::shared_ptr<host::gtk::GtkBackend> backend_;
+};
+
+}  // namespace hosttest

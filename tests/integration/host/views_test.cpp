@@ -1,0 +1,268 @@
+// Views in the real engine: geometry in logical pixels, hiding, stacking, profiles, initialization
+// scripts, page loads, scripts run from the host and the extensions folder.
+
+#include <fstream>
+#include <map>
+
+#include "fixture_pages.h"
+#include "harness.h"
+
+namespace hosttest {
+namespace {
+
+using host::Json;
+
+constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00;
+
+std::string solid(const char* colour) { return page("", std::string("html,body{margin:0;height:100%;background:") + colour + "}"); }
+
+class ViewsTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    const std::string init_target =
+        "<script>window.pageRan = true; window.pageSawInit = window.initRuns === 1;</script>"
+        "<iframe src=\"child.html\"></iframe>";
+    start(fixture_context({{"/index.html", page("<p>index</p>")},
+                           {"/red.html", solid("#ff0000")},
+                           {"/green.html", solid("#00ff00")},
+                           {"/frames.html", page(init_target)},
+                           {"/child.html", page("<p>child</p>")},
+                           {"/storage.html", page("<p>storage</p>")}},
+                          {}));
+    window_ = make_window("main", {800, 600});
+  }
+
+  // The screen point at logical (x, y) of the window's client area.
+  std::pair<int, int> on_screen(int x, int y) {
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(toplevel_titled("main"))), &ox, &oy);
+    return {ox + x, oy + y};
+  }
+  bool wait_colour(int x, int y, uint32_t colour) {
+    auto [sx, sy] = on_screen(x, y);
+    return pump_until([&] { return screen_pixel(sx, sy) == colour; });
+  }
+  // The window's own colour, where no view lies.
+  uint32_t background() {
+    auto [sx, sy] = on_screen(795, 595);
+    return screen_pixel(sx, sy);
+  }
+  host::View view(const std::string& label) { return *host::lookup_view(app(), label); }
+
+  std::optional<host::Window> window_;
+};
+
+TEST_F(ViewsTest, PositionAndSizeAreLogicalPixelsAndMayLieOutsideTheWindow) {
+  add_page(*window_, "box", "red.html", {10, 20}, {200, 100});
+  ASSERT_TRUE(wait_loaded("box", "obrinthal://app/red.html"));
+  EXPECT_TRUE(wait_js("box", "innerWidth === 200 && innerHeight === 100"));
+  EXPECT_TRUE(wait_colour(110, 70, kRed));
+
+  ASSERT_TRUE(host::set_view_position(view("box"), {300.4, 200.6}).ok());
+  ASSERT_TRUE(host::set_view_size(view("box"), {150, 80}).ok());
+  EXPECT_TRUE(wait_js("box", "innerWidth === 150 && innerHeight === 80"));
+  EXPECT_TRUE(wait_colour(375, 241, kRed));
+  EXPECT_TRUE(wait_colour(110, 70, background()));
+
+  // Beyond the right edge the view neither shows nor makes the window grow.
+  ASSERT_TRUE(host::set_view_position(view("box"), {800, 0}).ok());
+  ASSERT_TRUE(host::set_view_size(view("box"), {380, 600}).ok());
+  pump_for(300ms);
+  auto size = host::window_inner_size(*window_);
+  ASSERT_TRUE(size.ok());
+  EXPECT_EQ(size->width, 800u);
+  EXPECT_EQ(size->height, 600u);
+  EXPECT_EQ(host::window_scale_factor(*window_).value(), 1.0);
+}
+
+TEST_F(ViewsTest, LaterViewsStayAboveEarlierOnesWhateverIsShownAgain) {
+  add_page(*window_, "low", "red.html", {0, 0}, {300, 300});
+  add_page(*window_, "high", "green.html", {150, 150}, {300, 300});
+  ASSERT_TRUE(wait_loaded("low", "obrinthal://app/red.html"));
+  ASSERT_TRUE(wait_loaded("high", "obrinthal://app/green.html"));
+  EXPECT_TRUE(wait_colour(200, 200, kGreen));
+  EXPECT_TRUE(wait_colour(50, 50, kRed));
+
+  ASSERT_TRUE(host::hide_view(view("low")).ok());
+  EXPECT_TRUE(wait_colour(50, 50, background()));
+  ASSERT_TRUE(host::show_view(view("low")).ok());
+  EXPECT_TRUE(wait_colour(50, 50, kRed));
+  pump_for(200ms);
+  EXPECT_TRUE(wait_colour(200, 200, kGreen));
+}
+
+TEST_F(ViewsTest, AHiddenViewKeepsItsPage) {
+  add_page(*window_, "page", "index.html");
+  ASSERT_TRUE(wait_loaded("page", "obrinthal://app/index.html"));
+  ASSERT_TRUE(js("page", "window.kept = 42; true") == true);
+  ASSERT_TRUE(host::hide_view(view("page")).ok());
+  pump_for(200ms);
+  ASSERT_TRUE(host::show_view(view("page")).ok());
+  EXPECT_EQ(js("page", "window.kept"), 42);
+  EXPECT_EQ(host::view_url(view("page")).value().href(), "obrinthal://app/index.html");
+}
+
+TEST_F(ViewsTest, FocusGoesToTheViewAsked) {
+  add_page(*window_, "first", "index.html", {0, 0}, {200, 100});
+  add_page(*window_, "second", "index.html", {200, 0}, {200, 100});
+  // The layout holds the views in the order they were made.
+  GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(toplevel_titled("main")))));
+  const std::map<std::string, GtkWidget*> widget = {{"first", GTK_WIDGET(g_list_nth_data(children, 0))},
+                                                    {"second", GTK_WIDGET(g_list_nth_data(children, 1))}};
+  g_list_free(children);
+  for (auto label : {"second", "first", "second"}) {
+    ASSERT_TRUE(host::focus_view(view(label)).ok());
+    EXPECT_EQ(gtk_window_get_focus(toplevel_titled("main")), widget.at(label)) << label;
+  }
+}
+
+TEST_F(ViewsTest, ViewsNamingOneDataFolderShareStorageAndOthersDoNot) {
+  auto in_folder = [&](const std::string& label, const std::filesystem::path& folder, host::LogicalPosition pos) {
+    auto b = host::new_view_builder(label, "storage.html");
+    host::set_view_data_folder(b, folder);
+    add_view(*window_, std::move(b), pos, {200, 100});
+  };
+  in_folder("one", temp_ / "shared", {0, 0});
+  in_folder("two", temp_ / "shared", {200, 0});
+  in_folder("three", temp_ / "apart", {400, 0});
+  add_view(*window_, host::new_view_builder("default", "storage.html"), {600, 0}, {200, 100});
+  for (auto label : {"one", "two", "three", "default"})
+    ASSERT_TRUE(wait_loaded(label, "obrinthal://app/storage.html"));
+
+  ASSERT_EQ(js("one", "localStorage.setItem('k', 'shared value'); true"), true);
+  EXPECT_TRUE(wait_js("two", "localStorage.getItem('k') === 'shared value'"));
+  EXPECT_EQ(js("three", "localStorage.getItem('k')"), nullptr);
+  EXPECT_EQ(js("default", "localStorage.getItem('k')"), nullptr);
+  // No folder means the application's local-data folder itself, made by the host.
+  EXPECT_TRUE(std::filesystem::is_directory(temp_ / "data" / "app.obrinthal.desktop"));
+  EXPECT_TRUE(std::filesystem::is_directory(temp_ / "apart"));
+}
+
+TEST_F(ViewsTest, InitScriptsRunFirstAndInTheMainFrameOnly) {
+  auto b = host::new_view_builder("page", "frames.html");
+  host::add_view_init_script(b, "window.initRuns = (window.initRuns || 0) + 1; window.initSawPage = !!window.pageRan;");
+  host::add_view_init_script(b, "window.secondSawFirst = window.initRuns === 1;");
+  add_view(*window_, std::move(b));
+  ASSERT_TRUE(wait_loaded("page", "obrinthal://app/frames.html"));
+  ASSERT_TRUE(wait_js("page", "frames.length === 1 && frames[0].document.readyState === 'complete'"));
+  EXPECT_EQ(js("page", "[window.initRuns, window.initSawPage, window.pageSawInit, window.secondSawFirst]"),
+            Json::array({1, false, true, true}));
+  EXPECT_EQ(js("page", "[frames[0].initRuns === undefined, frames[0].__obDesktopHost === undefined]"),
+            Json::array({true, true}));
+  EXPECT_EQ(js("page", "typeof window.__obDesktopHost.invoke"), "function");
+}
+
+TEST_F(ViewsTest, ThePageLoadHandlerSeesStartedThenFinished) {
+  std::vector<std::string> seen;
+  auto b = host::new_view_builder("page", "index.html");
+  host::set_view_page_load_handler(b, [&](const host::View& v, const host::Url& address, host::PageLoadPhase phase) {
+    seen.push_back(v.label() + (phase == host::PageLoadPhase::Started ? " started " : " finished ") + address.href());
+  });
+  add_view(*window_, std::move(b));
+  ASSERT_TRUE(pump_until([&] { return seen.size() == 2; }));
+  ASSERT_TRUE(host::navigate_view(view("page"), base::parse_url("obrinthal://app/red.html").value()).ok());
+  ASSERT_TRUE(pump_until([&] { return seen.size() == 4; }));
+  EXPECT_EQ(seen, (std::vector<std::string>{"page started obrinthal://app/index.html",
+                                            "page finished obrinthal://app/index.html",
+                                            "page started obrinthal://app/red.html",
+                                            "page finished obrinthal://app/red.html"}));
+}
+
+TEST_F(ViewsTest, ScriptsRunFromTheHost) {
+  add_page(*window_, "page", "index.html");
+  ASSERT_TRUE(wait_loaded("page", "obrinthal://app/index.html"));
+  ASSERT_TRUE(host::eval_in_view(view("page"), "document.title = 'evaluated'").ok());
+  EXPECT_TRUE(wait_js("page", "document.title === 'evaluated'"));
+
+  struct Case {
+    std::string script;
+    bool ok;
+    std::string json_or_error;
+  };
+  const std::vector<Case> cases = {
+      {"({a: 1, b: [true, null, 'x']})", true, R"({"a":1,"b":[true,null,"x"]})"},
+      {"'text'", true, R"("text")"},
+      {"undefined", true, "null"},
+      {"throw new Error('boom')", false, "boom"},
+      {"this is not a script", false, ""},
+  };
+  for (const auto& c : cases) {
+    const host::ScriptOutcome outcome = run_js("page", c.script);
+    EXPECT_EQ(outcome.ok, c.ok) << c.script;
+    if (c.ok)
+      EXPECT_EQ(outcome.json_text, c.json_or_error) << c.script;
+    else
+      EXPECT_NE(outcome.error.find(c.json_or_error), std::string::npos) << c.script << ": " << outcome.error;
+  }
+  EXPECT_FALSE(host::eval_in_view(host::View(app(), "nowhere"), "1").ok());
+  EXPECT_FALSE(host::with_native_view(host::View(app(), "nowhere"), [](host::NativeView&) {}).ok());
+}
+
+TEST_F(ViewsTest, ViewLabelsAndWindowsAreLookedUpAtEachUse) {
+  add_page(*window_, "page", "index.html");
+  EXPECT_TRUE(host::lookup_view(app(), "page"));
+  EXPECT_FALSE(host::lookup_view(app(), "nowhere"));
+  EXPECT_EQ(host::view_window(view("page")).value().label(), "main");
+  auto again = host::add_child_view(*window_, host::new_view_builder("page", "index.html"), {}, {10, 10});
+  EXPECT_FALSE(again.ok());
+  EXPECT_FALSE(host::create_window(app(), "main", "again", {10, 10}).ok());
+  auto elsewhere = host::add_child_view(host::Window(app(), "nowhere"), host::new_view_builder("x", "index.html"), {}, {});
+  EXPECT_FALSE(elsewhere.ok());
+  for (auto status : {host::show_view(host::View(app(), "gone")), host::hide_view(host::View(app(), "gone")),
+                      host::focus_view(host::View(app(), "gone")), host::reload_view(host::View(app(), "gone"))})
+    EXPECT_FALSE(status.ok());
+  EXPECT_FALSE(host::view_url(host::View(app(), "gone")).ok());
+}
+
+TEST_F(ViewsTest, TheExtensionsFolderIsReadWhenTheViewIsMade) {
+  struct Case {
+    std::string name;
+    std::function<void(const std::filesystem::path&)> prepare;
+    std::string error_part;  // empty: the view is made
+  };
+  const std::vector<Case> cases = {
+      {"missing", [](const std::filesystem::path&) {}, "No such file or directory"},
+      {"unreadable",
+       [](const std::filesystem::path& p) {
+         std::filesystem::create_directories(p / "ext");
+         std::filesystem::permissions(p, std::filesystem::perms::none);
+       },
+       "Permission denied"},
+      {"holding a file",
+       [](const std::filesystem::path& p) {
+         std::filesystem::create_directories(p / "ext");
+         std::ofstream(p / "notes.txt") << "x";
+       },
+       "notes.txt"},
+      {"empty", [](const std::filesystem::path& p) { std::filesystem::create_directories(p); }, ""},
+      {"of folders",
+       [](const std::filesystem::path& p) {
+         std::filesystem::create_directories(p / "a");
+         std::filesystem::create_directories(p / "b");
+       },
+       ""},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const auto folder = temp_ / ("extensions-" + std::to_string(n));
+    c.prepare(folder);
+    auto b = host::new_view_builder("browser-" + std::to_string(n++), "index.html");
+    host::set_view_extensions_folder(b, folder);
+    host::set_view_browser_extensions(b, true);
+    auto made = host::add_child_view(*window_, std::move(b), {}, {10, 10});
+    std::error_code ignored;
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+    if (c.error_part.empty()) {
+      EXPECT_TRUE(made.ok()) << c.name << ": " << made.error_text();
+    } else if (c.name == "unreadable" && geteuid() == 0) {
+      continue;  // root reads every folder
+    } else {
+      ASSERT_FALSE(made.ok()) << c.name;
+      EXPECT_NE(made.error_text().find(c.error_part), std::string::npos) << c.name << ": " << made.error_text();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace hosttest
