@@ -1,8 +1,10 @@
 #include "base/log.h"
+#include "host/platform/desktop.h"
+#include "shell/startup.h"
 
-// Until the application shell is in place, the program only says it started.
+// The composition root: the program runs the application on the desktop platform.
 int main() {
   base::ignore_sigpipe();
-  base::log_line("obrinthal desktop: starting");
-  return 0;
+  host::install_runtime(host::platform::desktop_runtime());
+  return shell::app_main();
 }

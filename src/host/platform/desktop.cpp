@@ -1,0 +1,54 @@
+#include "host/platform/desktop.h"
+
+#include <gdk/gdk.h>
+
+#include "host/gtk/gtk_runtime.h"
+#include "host/hotkeys/hotkey_service.h"
+#include "host/updater/update_service.h"
+
+namespace host::platform {
+namespace {
+
+// The X11 shortcut service behind the backend's interface.
+class X11Hotkeys final : public gtk::HotkeyService {
+ public:
+  explicit X11Hotkeys(std::unique_ptr<hotkeys::HotkeyService> service) : service_(std::move(service)) {}
+  Status register_hotkey(const Hotkey& hotkey) override { return service_->register_hotkey(hotkey); }
+  Status unregister_all_hotkeys() override { return service_->unregister_all(); }
+
+ private:
+  std::unique_ptr<hotkeys::HotkeyService> service_;
+};
+
+// Global shortcuts exist only on an X11 display (XWayland included); elsewhere every registration
+// reports why.
+class NoHotkeys final : public gtk::HotkeyService {
+ public:
+  explicit NoHotkeys(std::string why) : why_(std::move(why)) {}
+  Status register_hotkey(const Hotkey&) override { return base::error(why_); }
+  Status unregister_all_hotkeys() override { return base::ok(); }
+
+ private:
+  std::string why_;
+};
+
+}  // namespace
+
+std::shared_ptr<Runtime> desktop_runtime() {
+  gtk::Services services;
+  services.hotkeys = [](std::function<void(const Hotkey&, HotkeyState)> on_event)
+      -> std::unique_ptr<gtk::HotkeyService> {
+    auto service = hotkeys::HotkeyService::create(gdk_display_get_default());
+    if (!service) return std::make_unique<NoHotkeys>(service.error_text());
+    (*service)->set_handler(std::move(on_event));
+    return std::make_unique<X11Hotkeys>(std::move(*service));
+  };
+  services.updater = [](const Context& context) -> Result<std::unique_ptr<Updater>> {
+    auto service = updater::UpdateService::create(context.updater, context.version);
+    if (!service) return service.error();
+    return std::unique_ptr<Updater>(std::move(*service));
+  };
+  return std::make_shared<gtk::GtkRuntime>(std::move(services));
+}
+
+}  // namespace host::platform

@@ -1,0 +1,179 @@
+"""Runs the real program the way a user would: a fresh HOME on the private X display and loopback-only
+network namespace that tests/support/isolated.sh gives the whole test. Tests read its log lines and
+exit status, drive it with xdotool, serve pages on loopback and take screenshots."""
+
+import http.server
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+
+WAIT = 90.0  # generous: a cold WebKit start on a loaded CI machine can take a while
+
+
+def wait_until(predicate, timeout=WAIT, interval=0.1, what="condition"):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(interval)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+class App:
+    """One run of the program. Use as a context manager; the temporary HOME outlives a restart when
+    the same `home` is passed again."""
+
+    def __init__(self, binary, home=None, env=None, args=()):
+        self.binary = binary
+        self.own_home = home is None
+        self.home = home or tempfile.mkdtemp(prefix="ob-e2e-home-")
+        self.lines = []
+        self.stderr = ""
+        self._lock = threading.Lock()
+        environment = dict(os.environ)
+        environment.update({
+            "HOME": self.home,
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_RUNTIME_DIR": self._runtime_dir(),
+            "NO_AT_BRIDGE": "1",
+            "GTK_A11Y": "none",
+            "WEBKIT_DISABLE_COMPOSITING_MODE": "1",
+            "LIBGL_ALWAYS_SOFTWARE": "1",
+        })
+        environment.update(env or {})
+        self.proc = subprocess.Popen([binary, *args], env=environment, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True, bufsize=1)
+        self._readers = [threading.Thread(target=self._read_stdout, daemon=True),
+                         threading.Thread(target=self._read_stderr, daemon=True)]
+        for r in self._readers:
+            r.start()
+
+    def _runtime_dir(self):
+        path = os.path.join(self.home, ".runtime")
+        os.makedirs(path, mode=0o700, exist_ok=True)
+        return path
+
+    def _read_stdout(self):
+        for line in self.proc.stdout:
+            with self._lock:
+                self.lines.append(line.rstrip("\n"))
+
+    def _read_stderr(self):
+        for line in self.proc.stderr:
+            with self._lock:
+                self.stderr += line
+
+    def messages(self):
+        """The log messages without their timestamps."""
+        with self._lock:
+            out = []
+            for line in self.lines:
+                m = re.match(r"^(\d+)  (.*)$", line)
+                out.append(m.group(2) if m else line)
+            return out
+
+    def wait_for_message(self, pattern, timeout=WAIT):
+        regex = re.compile(pattern)
+        return wait_until(lambda: next((m for m in self.messages() if regex.search(m)), None), timeout,
+                          what=f"log line matching {pattern!r}; got {self.messages()} / {self.stderr[-2000:]}")
+
+    def wait_exit(self, timeout=WAIT):
+        try:
+            code = self.proc.wait(timeout=timeout)
+        finally:
+            for r in self._readers:
+                r.join(timeout=5)
+        return code
+
+    def window_id(self):
+        def find():
+            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Obrinthal"],
+                                 capture_output=True, text=True)
+            ids = out.stdout.split()
+            return ids[0] if ids else None
+        return wait_until(find, what="the main window")
+
+    def focus(self):
+        wid = self.window_id()
+        subprocess.run(["xdotool", "windowactivate", "--sync", wid], capture_output=True)
+        subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=True)
+        return wid
+
+    def title(self):
+        wid = self.window_id()
+        return subprocess.run(["xdotool", "getwindowname", wid], capture_output=True, text=True).stdout.strip()
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-window", "root", path], check=True)
+        return path
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        if self.own_home:
+            shutil.rmtree(self.home, ignore_errors=True)
+
+
+def key(*combos):
+    subprocess.run(["xdotool", "key", "--clearmodifiers", *combos], check=True)
+
+
+def type_text(text):
+    subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
+
+
+def click(window_id, x, y):
+    subprocess.run(["xdotool", "mousemove", "--window", window_id, str(x), str(y), "click", "1"], check=True)
+
+
+class LoopbackSite:
+    """A small web site on 127.0.0.1: path -> (content type, body)."""
+
+    def __init__(self, pages):
+        site = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                page = site.pages.get(self.path.split("?")[0])
+                if page is None:
+                    self.send_error(404)
+                    return
+                body = page[1].encode()
+                self.send_response(200)
+                self.send_header("Content-Type", page[0])
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.pages = pages
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def url(self, path="/"):
+        return f"http://127.0.0.1:{self.port}{path}"
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
