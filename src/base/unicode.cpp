@@ -1,54 +1,70 @@
 #include "base/unicode.h"
 
+#include <cstdint>
+#include <optional>
+
 namespace base {
 namespace {
 
-// Decodes the code point that starts at `i`; returns its length, or 0 for an invalid sequence.
-std::size_t decode_at(std::string_view s, std::size_t i, char32_t& out) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
-  if (len == 0 || i + len > s.size()) return 0;
-  char32_t c = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b >> 6) != 0x2) return 0;
-    c = (c << 6) | (b & 0x3F);
-  }
-  out = c;
-  return len;
-}
+struct Decoded {
+  uint32_t code_point;
+  std::size_t length;
+};
 
-// The length of the white-space code point that ends at `end`, or 0.
-std::size_t white_space_before(std::string_view s, std::size_t end) {
-  for (std::size_t len = 1; len <= 3 && len <= end; ++len) {
-    char32_t c = 0;
-    if (decode_at(s, end - len, c) == len && is_unicode_white_space(c)) return len;
+// The code point whose UTF-8 sequence starts at `i`, or nothing for a byte that starts none.
+std::optional<Decoded> decode_at(std::string_view s, std::size_t i) {
+  const auto byte = [&](std::size_t k) -> uint32_t { return static_cast<unsigned char>(s[k]); };
+  const uint32_t c0 = byte(i);
+  std::size_t length;
+  uint32_t cp;
+  if (c0 < 0x80) return Decoded{c0, 1};
+  if ((c0 & 0xE0) == 0xC0) {
+    length = 2;
+    cp = c0 & 0x1F;
+  } else if ((c0 & 0xF0) == 0xE0) {
+    length = 3;
+    cp = c0 & 0x0F;
+  } else if ((c0 & 0xF8) == 0xF0) {
+    length = 4;
+    cp = c0 & 0x07;
+  } else {
+    return std::nullopt;
   }
-  return 0;
+  if (i + length > s.size()) return std::nullopt;
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return std::nullopt;
+    cp = (cp << 6) | (byte(i + k) & 0x3F);
+  }
+  const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < least[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;  // not UTF-8
+  return Decoded{cp, length};
 }
 
 }  // namespace
 
-bool is_unicode_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+bool is_unicode_white_space(char32_t cp) {
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+         cp == 0x3000;
 }
 
-std::string trim_white_space(std::string_view text) {
+
+std::string_view trim_white_space(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
-    char32_t c = 0;
-    const std::size_t len = decode_at(text, begin, c);
-    if (len == 0 || !is_unicode_white_space(c)) break;
-    begin += len;
+    const auto d = decode_at(text, begin);
+    if (!d || !is_unicode_white_space(d->code_point)) break;
+    begin += d->length;
   }
   std::size_t end = text.size();
   while (end > begin) {
-    const std::size_t len = white_space_before(text, end);
-    if (len == 0) break;
-    end -= len;
+    std::size_t start = end - 1;
+    while (start > begin && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    const auto d = decode_at(text, start);
+    if (!d || start + d->length != end || !is_unicode_white_space(d->code_point)) break;
+    end = start;
   }
-  return std::string(text.substr(begin, end - begin));
+  return text.substr(begin, end - begin);
 }
 
 }  // namespace base

@@ -10,6 +10,6 @@ namespace base {
 bool is_unicode_white_space(char32_t c);
 
 // The text without leading and trailing Unicode White_Space. Invalid UTF-8 is kept as it is.
-std::string trim_white_space(std::string_view text);
+std::string_view trim_white_space(std::string_view text);
 
 }  // namespace base

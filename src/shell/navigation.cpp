@@ -30,7 +30,7 @@ base::Url search_address(std::string_view text) {
 }
 
 base::Result<base::Url> address_field_target(std::string_view input) {
-  const std::string text = base::trim_white_space(input);
+  const std::string text(base::trim_white_space(input));
   if (text.empty()) return base::error("empty address");
   if (auto parsed = base::parse_url(text)) {
     if (is_typed_scheme(parsed->scheme())) return *parsed;

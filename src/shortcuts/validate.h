@@ -20,7 +20,5 @@ inline constexpr std::string_view kVisibilityLabel = "Display mode";
 // Pure: no file, cache, hotkey or log.
 base::Result<Keys> validate_keys(const Keys& keys);
 
-// The text with Unicode White_Space removed from both ends.
-std::string_view trim_white_space(std::string_view text);
 
 }  // namespace shortcuts

@@ -190,8 +190,9 @@ TEST_F(ViewsTest, ScriptsRunFromTheHost) {
   for (const auto& c : cases) {
     const host::ScriptOutcome outcome = run_js("page", c.script);
     EXPECT_EQ(outcome.ok, c.ok) << c.script;
+    // Compared as values: the engine does not promise an order for an object's members.
     if (c.ok)
-      EXPECT_EQ(outcome.json_text, c.json_or_error) << c.script;
+      EXPECT_EQ(base::json_parse(outcome.json_text).value(), base::json_parse(c.json_or_error).value()) << c.script;
     else
       EXPECT_NE(outcome.error.find(c.json_or_error), std::string::npos) << c.script << ": " << outcome.error;
   }

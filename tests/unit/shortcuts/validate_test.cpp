@@ -5,6 +5,7 @@
 
 #include "shortcuts/keys.h"
 #include "print_keys.h"
+#include "base/unicode.h"
 #include "shortcuts/validate.h"
 
 namespace shortcuts {
@@ -104,11 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{Keys{"Ctrl+A", "Alt+B", "Ctrl+B+C"}, "Display mode" + kForm}));
 
 TEST(TrimWhiteSpace, StopsAtTheFirstCharacterThatIsNotWhiteSpace) {
-  EXPECT_EQ(trim_white_space("\u2029 a b \u205F"), "a b");
-  EXPECT_EQ(trim_white_space("\u200Ba"), "\u200Ba");
+  EXPECT_EQ(base::trim_white_space("\u2029 a b \u205F"), "a b");
+  EXPECT_EQ(base::trim_white_space("\u200Ba"), "\u200Ba");
   // A broken sequence at either end is no white space and is kept.
-  EXPECT_EQ(trim_white_space("\xA0 a \xC2"), "\xA0 a \xC2");
-  EXPECT_EQ(trim_white_space(" \xE3\x80"), "\xE3\x80");
+  EXPECT_EQ(base::trim_white_space("\xA0 a \xC2"), "\xA0 a \xC2");
+  EXPECT_EQ(base::trim_white_space(" \xE3\x80"), "\xE3\x80");
 }
 
 }  // namespace
