@@ -194,11 +194,11 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
   auto address = page_address(b.page);
   if (!address) return address.error();
 
-  std::vector<Path> extensions;
+  std::optional<extensions::LoadedExtensions> loaded;
   if (b.extensions_folder) {
-    auto listed = list_extensions(*b.extensions_folder);
-    if (!listed) return listed.error();
-    extensions = std::move(listed.value());
+    auto read = extensions::load_extensions(*b.extensions_folder);
+    if (!read) return read.error();
+    loaded = std::move(read.value());
   }
   Path folder;
   if (b.data_folder) {
@@ -208,23 +208,36 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
     if (!local) return local.error();
     folder = local.value();
   }
-  auto web_context = profiles_.context_for(folder);
-  if (!web_context) return web_context.error();
+  auto profile = profiles_.profile_for(folder);
+  if (!profile) return profile.error();
+  extensions::ExtensionRuntime* runtime = (*profile)->extensions.get();
+  if (loaded) {
+    auto installed = profiles_.install_extensions(**profile, *b.extensions_folder, std::move(*loaded));
+    if (!installed) return installed.error();
+    runtime = *installed;
+  }
 
   // A content manager of its own: the script-message signal carries no view, so the manager that
   // received a message is what names the view.
   auto content = adopt(webkit_user_content_manager_new());
+  auto web_view = keep(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", (*profile)->context.get(),
+                                                    "user-content-manager", content.get(), nullptr)));
+  // A view with browser extensions either is the browser area of the extensions installed with it,
+  // or shows their pages. The extension pages' own scripts go first, so that `chrome` is there for
+  // the view's initialization scripts; their links open through the new-window handler.
+  const bool shows_extension_pages = b.browser_extensions && !b.extensions_folder && runtime;
+  if (b.browser_extensions && b.extensions_folder) {
+    if (auto attached = runtime->attach_browser_view(web_view.get()); !attached) return attached.error();
+  } else if (shows_extension_pages) {
+    if (auto attached = runtime->attach_extension_page_view(web_view.get()); !attached) return attached.error();
+  }
   add_main_frame_script(content.get(), bridge_script());
   for (const std::string& script : b.init_scripts) add_main_frame_script(content.get(), script);
-
-  auto web_view = keep(WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", *web_context, "user-content-manager", content.get(), nullptr)));
-  if (b.new_window_handler)
+  if (b.new_window_handler || shows_extension_pages)
     g_object_set(webkit_web_view_get_settings(web_view.get()), "javascript-can-open-windows-automatically", TRUE,
                  nullptr);
 
-  auto record = std::make_unique<HostView>(b.label, w.label(), std::move(web_view), std::move(content), pos,
-                                           std::move(extensions), b.browser_extensions);
+  auto record = std::make_unique<HostView>(b.label, w.label(), std::move(web_view), std::move(content), pos);
   HostView& view = *record;
   const std::string signal = std::string("script-message-with-reply-received::") + kChannelName;
   view.track(view.content(), connect(view.content(), signal.c_str(),

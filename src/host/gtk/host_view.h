@@ -16,8 +16,7 @@ namespace host::gtk {
 class HostView {
  public:
   HostView(std::string label, std::string window_label, Owned<WebKitWebView> view,
-           Owned<WebKitUserContentManager> content, LogicalPosition position, std::vector<Path> extensions,
-           bool browser_extensions);
+           Owned<WebKitUserContentManager> content, LogicalPosition position);
   ~HostView();
   HostView(const HostView&) = delete;
   HostView& operator=(const HostView&) = delete;
@@ -40,10 +39,6 @@ class HostView {
   LogicalPosition position() const { return position_; }
   void set_position(LogicalPosition p) { position_ = p; }
 
-  // The unpacked extensions found in the view's extensions folder, and whether extensions are on.
-  const std::vector<Path>& extensions() const { return extensions_; }
-  bool browser_extensions() const { return browser_extensions_; }
-
  private:
   std::string label_;
   std::string window_label_;
@@ -51,13 +46,7 @@ class HostView {
   Owned<WebKitUserContentManager> content_;
   LogicalPosition position_;
   std::optional<Url> committed_;
-  std::vector<Path> extensions_;
-  bool browser_extensions_;
   std::vector<std::pair<gpointer, gulong>> connections_;
 };
-
-// The unpacked extensions of a folder: each entry must be a folder. The error carries the system's
-// text when the folder cannot be read.
-Result<std::vector<Path>> list_extensions(const Path& folder);
 
 }  // namespace host::gtk

@@ -9,8 +9,6 @@
 namespace host::gtk {
 namespace {
 
-constexpr const char* kExtensionScheme = "chrome-extension";
-
 void fail_not_found(WebKitURISchemeRequest* request) {
   GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s",
                               webkit_uri_scheme_request_get_uri(request));
@@ -51,10 +49,9 @@ void register_own_scheme(WebKitWebContext* web_context, std::shared_ptr<const Co
       data, [](gpointer d) { delete static_cast<std::shared_ptr<const Context>*>(d); });
 
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
-  for (const std::string& scheme : {std::string(kOwnScheme), std::string(kExtensionScheme)}) {
-    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
-  }
+  const std::string scheme(kOwnScheme);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 }
 
 }  // namespace host::gtk

@@ -10,8 +10,8 @@
 namespace host::gtk {
 
 // Registers the own scheme on `web_context`, answering from `context`'s assets with each page's
-// content type and Content-Security-Policy; marks the own scheme and the extension scheme secure
-// and CORS-enabled.
+// content type and Content-Security-Policy; marks the own scheme secure and CORS-enabled. The
+// extension scheme belongs to the profile's extension runtime.
 void register_own_scheme(WebKitWebContext* web_context, std::shared_ptr<const Context> context);
 
 }  // namespace host::gtk
