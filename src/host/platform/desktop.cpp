@@ -34,7 +34,13 @@ class NoHotkeys final : public gtk::HotkeyService {
 
 }  // namespace
 
-std::shared_ptr<Runtime> desktop_runtime() {
+Result<std::unique_ptr<Updater>> context_updater(const Context& context) {
+  auto service = updater::UpdateService::create(context.updater, context.version);
+  if (!service) return service.error();
+  return std::unique_ptr<Updater>(std::move(*service));
+}
+
+std::shared_ptr<Runtime> desktop_runtime(UpdaterMaker updater) {
   gtk::Services services;
   services.hotkeys = [](std::function<void(const Hotkey&, HotkeyState)> on_event)
       -> std::unique_ptr<gtk::HotkeyService> {
@@ -43,11 +49,7 @@ std::shared_ptr<Runtime> desktop_runtime() {
     (*service)->set_handler(std::move(on_event));
     return std::make_unique<X11Hotkeys>(std::move(*service));
   };
-  services.updater = [](const Context& context) -> Result<std::unique_ptr<Updater>> {
-    auto service = updater::UpdateService::create(context.updater, context.version);
-    if (!service) return service.error();
-    return std::unique_ptr<Updater>(std::move(*service));
-  };
+  services.updater = std::move(updater);
   return std::make_shared<gtk::GtkRuntime>(std::move(services));
 }
 
