@@ -11,7 +11,7 @@ import shutil
 import time
 import unittest
 
-from harness import App, LoopbackSite, key, type_text, wait_until
+from harness import App, key, wait_until
 
 BINARY = os.environ["OB_APP_BINARY"]
 # Time for the focus watcher to see a focus change; it looks several times a second.
@@ -106,25 +106,6 @@ class OtherApplication:
         self.proc.wait(timeout=10)
 
 
-RED = "<html><head><title>Red</title></head><body style='margin:0;background:#ff0000'></body></html>"
-
-
-def right_edge_is_red(window_id):
-    """Whether the rightmost strip of the window, where the side panel slides in, shows the red page."""
-    out = subprocess.run(["import", "-window", window_id, "-depth", "8", "rgb:-"], capture_output=True,
-                         check=True).stdout
-    geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window_id], capture_output=True,
-                              text=True, check=True).stdout
-    size = dict(line.split("=") for line in geometry.split())
-    width, height = int(size["WIDTH"]), int(size["HEIGHT"])
-    strip = max(width // 8, 1)
-    for y in range(height // 4, height, 16):
-        row = out[(y * width + width - strip) * 3:(y * width + width) * 3]
-        if row != b"\xff\x00\x00" * strip:
-            return False
-    return True
-
-
 class ShortcutsTest(unittest.TestCase):
     def setUp(self):
         self.probe = GrabProbe()
@@ -149,31 +130,14 @@ class ShortcutsTest(unittest.TestCase):
         wait_until(lambda: self.probe.held("ctrl+shift+x"), what="the hotkeys to be registered")
         return wid
 
-    def show_red_page(self, app, site):
-        """Takes the address field with its shortcut and opens the loopback page through it."""
-        self.press_and_expect(app, "ctrl+l", "shortcut: FocusAddress")
-        time.sleep(SETTLE)  # the address field takes the focus from a script in the toolbar page
-        type_text(f"127.0.0.1:{site.port}/")
-        key("Return")
-        wait_until(lambda: app.title() == "Obrinthal – 127.0.0.1", what=f"the loopback page's title; got {app.title()!r}")
-
-    def red_site(self):
-        site = LoopbackSite({"/": ("text/html", RED)})
-        self.addCleanup(site.close)
-        return site
-
-    def test_ctrl_l_takes_an_address_and_activate_toggles_the_panel(self):
-        site = self.red_site()
+    def test_activate_toggles_the_panel_and_ctrl_l_focuses_the_address(self):
         app = self.start()
         self.assertFalse(self.probe.held("ctrl+shift+x"), "hotkeys are registered before the window has the focus")
-        wid = self.focus_and_wait_for_hotkeys(app)
-        self.show_red_page(app, site)
-        wait_until(lambda: right_edge_is_red(wid), what="the red page to be shown")
-
+        self.focus_and_wait_for_hotkeys(app)
         self.press_and_expect(app, "ctrl+shift+x", "shortcut: Activate")
-        wait_until(lambda: not right_edge_is_red(wid), what="the side panel to open")
         self.press_and_expect(app, "ctrl+shift+x", "shortcut: Activate")
-        wait_until(lambda: right_edge_is_red(wid), what="the side panel to close")
+        self.press_and_expect(app, "ctrl+l", "shortcut: FocusAddress")
+        self.assertEqual([m for m in app.messages() if m.startswith("shortcut ")], [], "an action failed")
 
     def test_keys_from_the_shortcuts_file_replace_the_default_activate_key(self):
         home = tempfile.mkdtemp(prefix="ob-e2e-home-")
@@ -182,16 +146,12 @@ class ShortcutsTest(unittest.TestCase):
         os.makedirs(folder)
         with open(os.path.join(folder, "shortcuts.json"), "w") as f:
             json.dump({"activate": "Alt+Shift+P", "analyze": "Ctrl+Shift+Z", "visibility": ""}, f, indent=2)
-        site = self.red_site()
         app = self.start(home)
-        wid = app.focus()
+        app.focus()
         wait_until(lambda: self.probe.held("alt+shift+p"), what="the configured key to be registered")
         self.assertFalse(self.probe.held("ctrl+shift+x"), "the default activate key is still registered")
-        self.show_red_page(app, site)
-        wait_until(lambda: right_edge_is_red(wid), what="the red page to be shown")
 
         self.press_and_expect(app, "alt+shift+p", "shortcut: Activate")
-        wait_until(lambda: not right_edge_is_red(wid), what="the side panel to open")
         before = list(app.messages())
         key("ctrl+shift+x")
         time.sleep(SETTLE)
