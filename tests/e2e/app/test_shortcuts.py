@@ -1,0 +1,197 @@
+"""Keyboard shortcuts of the real program on a real X server: they act while the window has the focus,
+follow the user's keys, go away when another application is active and survive a held key."""
+
+import ctypes
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import shutil
+import time
+import unittest
+
+from harness import App, key, wait_until
+
+BINARY = os.environ["OB_APP_BINARY"]
+# Time for the focus watcher to see a focus change; it looks several times a second.
+SETTLE = 1.5
+
+
+class GrabProbe:
+    """A second X client that asks the server whether a key combination is grabbed by someone else:
+    its own grab of the combination fails with BadAccess exactly then."""
+
+    MODIFIERS = {"shift": 1 << 0, "ctrl": 1 << 2, "alt": 1 << 3}
+
+    def __init__(self):
+        x = ctypes.CDLL("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XStringToKeysym.restype = ctypes.c_ulong
+        x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        x.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XGrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int,
+                               ctypes.c_int, ctypes.c_int]
+        x.XUngrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x = x
+        self.errors = 0
+        handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+
+        def on_error(_display, _event):
+            self.errors += 1
+            return 0
+
+        self._handler = handler_type(on_error)  # kept alive while the probe lives
+        x.XSetErrorHandler(self._handler)
+        self.dpy = x.XOpenDisplay(None)
+        if not self.dpy:
+            raise RuntimeError("cannot open the X display")
+        self.root = x.XDefaultRootWindow(self.dpy)
+
+    def held(self, combo):
+        *mods, name = combo.split("+")
+        mask = 0
+        for m in mods:
+            mask |= self.MODIFIERS[m.lower()]
+        keycode = self.x.XKeysymToKeycode(self.dpy, self.x.XStringToKeysym(name.encode()))
+        self.errors = 0
+        self.x.XGrabKey(self.dpy, keycode, mask, self.root, 0, 1, 1)
+        self.x.XSync(self.dpy, 0)
+        if self.errors:
+            return True
+        self.x.XUngrabKey(self.dpy, keycode, mask, self.root)
+        self.x.XSync(self.dpy, 0)
+        return False
+
+    def close(self):
+        self.x.XCloseDisplay(self.dpy)
+
+
+OTHER_APP = r"""
+import sys, tkinter
+root = tkinter.Tk()
+root.title("another application")
+root.geometry("300x200+40+40")
+root.bind_all("<KeyPress>", lambda e: print("key", e.keysym, flush=True))
+root.after(100, lambda: print("ready", root.winfo_id(), root.wm_frame(), flush=True))
+root.mainloop()
+"""
+
+
+class OtherApplication:
+    """A small window of another X client that reports the keys it receives on its standard output."""
+
+    def __init__(self):
+        self.proc = subprocess.Popen([sys.executable, "-c", OTHER_APP], stdout=subprocess.PIPE, text=True, bufsize=1)
+        self.proc.stdout.readline()  # "ready …": the window is mapped
+        out = wait_until(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^another application$"],
+                                                capture_output=True, text=True).stdout.split(),
+                         what="the other application's window")
+        self.window = out[0]
+
+    def focus(self):
+        subprocess.run(["xdotool", "windowfocus", "--sync", self.window], check=True)
+
+    def next_key(self):
+        return self.proc.stdout.readline().split()
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=10)
+
+
+class ShortcutsTest(unittest.TestCase):
+    def setUp(self):
+        self.probe = GrabProbe()
+        self.addCleanup(self.probe.close)
+
+    def start(self, home=None):
+        app = App(BINARY, home=home)
+        self.addCleanup(app.stop)
+        app.wait_for_message(r"^main window created \(toolbar \+ browser views\)$")
+        return app
+
+    def count(self, app, line):
+        return app.messages().count(line)
+
+    def press_and_expect(self, app, combo, line):
+        before = self.count(app, line)
+        key(combo)
+        wait_until(lambda: self.count(app, line) > before, what=f"{line!r} after {combo}; got {app.messages()}")
+
+    def focus_and_wait_for_hotkeys(self, app):
+        wid = app.focus()
+        wait_until(lambda: self.probe.held("ctrl+shift+x"), what="the hotkeys to be registered")
+        return wid
+
+    def test_activate_toggles_the_panel_and_ctrl_l_focuses_the_address(self):
+        app = self.start()
+        self.assertFalse(self.probe.held("ctrl+shift+x"), "hotkeys are registered before the window has the focus")
+        self.focus_and_wait_for_hotkeys(app)
+        self.press_and_expect(app, "ctrl+shift+x", "shortcut: Activate")
+        self.press_and_expect(app, "ctrl+shift+x", "shortcut: Activate")
+        self.press_and_expect(app, "ctrl+l", "shortcut: FocusAddress")
+        self.assertEqual([m for m in app.messages() if m.startswith("shortcut ")], [], "an action failed")
+
+    def test_keys_from_the_shortcuts_file_replace_the_default_activate_key(self):
+        home = tempfile.mkdtemp(prefix="ob-e2e-home-")
+        self.addCleanup(shutil.rmtree, home, True)
+        folder = os.path.join(home, ".local", "share", "app.obrinthal.desktop")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "shortcuts.json"), "w") as f:
+            json.dump({"activate": "Alt+Shift+P", "analyze": "Ctrl+Shift+Z", "visibility": ""}, f, indent=2)
+        app = self.start(home)
+        app.focus()
+        wait_until(lambda: self.probe.held("alt+shift+p"), what="the configured key to be registered")
+        self.assertFalse(self.probe.held("ctrl+shift+x"), "the default activate key is still registered")
+
+        self.press_and_expect(app, "alt+shift+p", "shortcut: Activate")
+        before = list(app.messages())
+        key("ctrl+shift+x")
+        time.sleep(SETTLE)
+        self.assertEqual([m for m in app.messages()[len(before):] if m.startswith("shortcut")], [])
+
+    def test_another_active_application_takes_the_hotkeys_away_until_the_window_is_focused_again(self):
+        app = self.start()
+        self.focus_and_wait_for_hotkeys(app)
+        other = OtherApplication()
+        self.addCleanup(other.close)
+
+        other.focus()
+        wait_until(lambda: not self.probe.held("ctrl+shift+x"), what="the hotkeys to be released")
+        self.assertFalse(self.probe.held("F5"))
+        before = list(app.messages())
+        key("ctrl+shift+x")
+        # the other application got the key itself
+        wait_until(lambda: other.next_key()[1:] == ["X"], what="the other application to receive the key")
+        self.assertEqual([m for m in app.messages()[len(before):] if m.startswith("shortcut")], [])
+
+        self.focus_and_wait_for_hotkeys(app)
+        self.press_and_expect(app, "ctrl+shift+x", "shortcut: Activate")
+
+    def test_a_held_shortcut_acts_once_and_keeps_the_hotkeys_registered(self):
+        app = self.start()
+        self.focus_and_wait_for_hotkeys(app)
+
+        subprocess.run(["xdotool", "keydown", "ctrl+shift+x"], check=True)
+        try:
+            app.wait_for_message(r"^shortcut: Activate$")
+            time.sleep(SETTLE)  # several passes of the focus watcher while the key is held
+            self.assertTrue(self.probe.held("F5"), "the hotkeys were released while a shortcut was held")
+        finally:
+            subprocess.run(["xdotool", "keyup", "ctrl+shift+x"], check=True)
+        time.sleep(SETTLE)
+        self.assertEqual(self.count(app, "shortcut: Activate"), 1)
+        self.assertTrue(self.probe.held("F5"))
+        self.press_and_expect(app, "ctrl+shift+x", "shortcut: Activate")
+        self.assertEqual(self.count(app, "shortcut: Activate"), 2)
+
+
+if __name__ == "__main__":
+    unittest.main()
