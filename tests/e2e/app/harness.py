@@ -44,7 +44,6 @@ class App:
             "XDG_RUNTIME_DIR": self._runtime_dir(),
             "NO_AT_BRIDGE": "1",
             "GTK_A11Y": "none",
-            "WEBKIT_DISABLE_COMPOSITING_MODE": "1",
             "LIBGL_ALWAYS_SOFTWARE": "1",
         })
         environment.update(env or {})
