@@ -1,11 +1,13 @@
 // Views in the real engine: geometry in logical pixels, hiding, stacking, profiles, initialization
-// scripts, page loads, scripts run from the host and the extensions folder.
+// scripts, page loads, scripts run from the host, the extensions folder and extension pages.
 
 #include <fstream>
 #include <map>
+#include <tuple>
 
 #include "fixture_pages.h"
 #include "harness.h"
+#include "host/extensions/extension.h"
 
 namespace hosttest {
 namespace {
@@ -237,10 +239,18 @@ TEST_F(ViewsTest, TheExtensionsFolderIsReadWhenTheViewIsMade) {
        },
        "notes.txt"},
       {"empty", [](const std::filesystem::path& p) { std::filesystem::create_directories(p); }, ""},
-      {"of folders",
+      {"of folders without a manifest",
        [](const std::filesystem::path& p) {
          std::filesystem::create_directories(p / "a");
          std::filesystem::create_directories(p / "b");
+       },
+       ""},
+      {"with a broken manifest beside a good one",
+       [](const std::filesystem::path& p) {
+         std::filesystem::create_directories(p / "broken");
+         std::ofstream(p / "broken" / "manifest.json") << "{ not json";
+         std::filesystem::create_directories(p / "good");
+         std::ofstream(p / "good" / "manifest.json") << R"({"name": "Good", "version": "1.0", "manifest_version": 3})";
        },
        ""},
   };
@@ -248,7 +258,9 @@ TEST_F(ViewsTest, TheExtensionsFolderIsReadWhenTheViewIsMade) {
   for (const auto& c : cases) {
     const auto folder = temp_ / ("extensions-" + std::to_string(n));
     c.prepare(folder);
-    auto b = host::new_view_builder("browser-" + std::to_string(n++), "index.html");
+    // Each case in a profile of its own: a profile takes the extensions of one folder.
+    auto b = host::new_view_builder("browser-" + std::to_string(n), "index.html");
+    host::set_view_data_folder(b, temp_ / ("profile-" + std::to_string(n++)));
     host::set_view_extensions_folder(b, folder);
     host::set_view_browser_extensions(b, true);
     auto made = host::add_child_view(*window_, std::move(b), {}, {10, 10});
@@ -262,6 +274,57 @@ TEST_F(ViewsTest, TheExtensionsFolderIsReadWhenTheViewIsMade) {
       ASSERT_FALSE(made.ok()) << c.name;
       EXPECT_NE(made.error_text().find(c.error_part), std::string::npos) << c.name << ": " << made.error_text();
     }
+  }
+}
+
+// An unpacked extension with one page, in a folder of extensions of its own.
+std::string write_extension(const std::filesystem::path& extensions_folder) {
+  const auto folder = extensions_folder / "tiny";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "manifest.json") << R"({"name": "Tiny", "version": "1.0", "manifest_version": 3})";
+  std::ofstream(folder / "page.html") << "<!doctype html><title>tiny</title><p>tiny</p>";
+  auto loaded = host::extensions::load_extensions(extensions_folder);
+  EXPECT_TRUE(loaded.ok() && loaded->extensions.size() == 1);
+  return loaded.ok() && !loaded->extensions.empty() ? loaded->extensions.front().id : "";
+}
+
+TEST_F(ViewsTest, ViewsWithBrowserExtensionsShowTheExtensionPagesOfTheirProfile) {
+  const auto profile = temp_ / "shared-profile";
+  const std::string id = write_extension(temp_ / "extensions");
+  ASSERT_FALSE(id.empty());
+
+  auto browser = host::new_view_builder("browser", "index.html");
+  host::set_view_data_folder(browser, profile);
+  host::set_view_extensions_folder(browser, temp_ / "extensions");
+  host::set_view_browser_extensions(browser, true);
+  add_view(*window_, std::move(browser), {0, 0}, {200, 100});
+
+  // The view's own initialization script already finds `chrome`; a view of the same profile
+  // without browser extensions loads the page but gets no `chrome`.
+  const std::string address = "chrome-extension://" + id + "/page.html";
+  const std::string init = "window.sawChrome = typeof chrome === 'object' && typeof chrome.storage === 'object';";
+  for (auto [label, on] : {std::pair{"panel", true}, std::pair{"plain", false}}) {
+    auto b = host::new_view_builder(label, base::parse_url(address).value());
+    host::set_view_data_folder(b, profile);
+    host::set_view_browser_extensions(b, on);
+    host::add_view_init_script(b, init);
+    add_view(*window_, std::move(b), {on ? 200.0 : 400.0, 0}, {200, 100});
+  }
+  ASSERT_TRUE(wait_loaded("panel", address));
+  EXPECT_EQ(js("panel", "window.sawChrome"), true);
+  ASSERT_TRUE(wait_loaded("plain", address));
+  EXPECT_EQ(js("plain", "window.sawChrome"), false);
+  EXPECT_EQ(js("plain", "document.title"), "tiny");
+
+  // A profile takes the extensions of one folder: the same again is fine, another is refused.
+  write_extension(temp_ / "other-extensions");
+  for (auto [label, folder, made] : {std::tuple{"again", temp_ / "extensions", true},
+                                     std::tuple{"other", temp_ / "other-extensions", false}}) {
+    auto b = host::new_view_builder(label, "index.html");
+    host::set_view_data_folder(b, profile);
+    host::set_view_extensions_folder(b, folder);
+    host::set_view_browser_extensions(b, true);
+    EXPECT_EQ(host::add_child_view(*window_, std::move(b), {0, 100}, {100, 100}).ok(), made) << label;
   }
 }
 
