@@ -1,0 +1,155 @@
+// The shortcut editor page: recording a combination, the hint for keys that cannot be one, and
+// the buttons that reset, cancel and save.
+
+#include "page_fixture.h"
+
+namespace pagetest {
+namespace {
+
+const Json kCurrent = {{"activate", "Ctrl+Shift+O"}, {"analyze", "Alt+A"}, {"visibility", ""}};
+const Json kDefaults = {{"activate", "Ctrl+Shift+O"}, {"analyze", "Ctrl+Shift+A"}, {"visibility", "Ctrl+Shift+H"}};
+
+class ShortcutEditorTest : public PageTest {
+ protected:
+  void SetUp() override {
+    PageTest::SetUp();
+    open("shortcuts", "shortcuts.html", {420, 68}, {440, 360});
+    render();
+  }
+  void render() {
+    ASSERT_TRUE(run_js("shortcuts", "obRender(" + kCurrent.dump() + ", " + kDefaults.dump() + ", {scheme: 'dark'})").ok);
+  }
+  std::string button(const std::string& name) {
+    return "document.querySelector('.key[data-name=\"" + name + "\"]')";
+  }
+  void start_recording(const std::string& name) {
+    ASSERT_TRUE(run_js("shortcuts", button(name) + ".click()").ok);
+    ASSERT_EQ(text("shortcuts", button(name) + ".textContent"), "Press keys…");
+  }
+  std::string shown_text(const std::string& name) { return text("shortcuts", button(name) + ".textContent"); }
+  std::string status() { return text("shortcuts", "document.getElementById('msg').textContent"); }
+  Json edited() { return js("shortcuts", "keys"); }
+};
+
+TEST_F(ShortcutEditorTest, TheButtonsShowTheCurrentRecord) {
+  EXPECT_EQ(shown_text("activate"), "Ctrl+Shift+O");
+  EXPECT_EQ(shown_text("analyze"), "Alt+A");
+  EXPECT_EQ(shown_text("visibility"), "Not assigned");
+  EXPECT_EQ(js("shortcuts", button("visibility") + ".classList.contains('empty')"), true);
+  EXPECT_EQ(js("shortcuts", button("activate") + ".classList.contains('empty')"), false);
+}
+
+TEST_F(ShortcutEditorTest, RecordingTakesThePhysicalKeyWithItsModifiers) {
+  struct Case {
+    std::string key, code, modifiers, expected;
+  };
+  const std::vector<Case> cases = {
+      {"q", "KeyQ", "ctrlKey: true", "Ctrl+Q"},
+      // A layout that types another letter on that key still records the physical key.
+      {"a", "KeyQ", "altKey: true, shiftKey: true", "Alt+Shift+Q"},
+      {"!", "Digit1", "ctrlKey: true, shiftKey: true", "Ctrl+Shift+1"},
+      {"F5", "F5", "ctrlKey: true, altKey: true, metaKey: true", "Ctrl+Alt+F5"},
+      {"F12", "F12", "altKey: true", "Alt+F12"},
+      // Without a physical code the typed key counts.
+      {"k", "", "ctrlKey: true", "Ctrl+K"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    start_recording("visibility");
+    EXPECT_TRUE(press("shortcuts", "window", c.key, c.code, c.modifiers));
+    EXPECT_EQ(shown_text("visibility"), c.expected);
+    EXPECT_EQ(edited()["visibility"], c.expected);
+    EXPECT_EQ(js("shortcuts", "recording"), nullptr);
+    EXPECT_EQ(status(), "");
+  }
+}
+
+TEST_F(ShortcutEditorTest, KeysThatCannotBeAShortcutShowTheHintAndKeepRecording) {
+  struct Case {
+    std::string key, code, modifiers;
+  };
+  const std::vector<Case> cases = {
+      {"x", "KeyX", ""},                  // a bare letter
+      {"X", "KeyX", "shiftKey: true"},    // Shift alone is not enough
+      {"x", "KeyX", "metaKey: true"},     // nor is the Windows key
+      {"-", "Minus", "ctrlKey: true"},    // not a letter, digit or function key
+      {"F13", "F13", "ctrlKey: true"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code + " " + c.modifiers);
+    start_recording("analyze");
+    EXPECT_TRUE(press("shortcuts", "window", c.key, c.code, c.modifiers));
+    EXPECT_EQ(status(), "Use Ctrl or Alt with a letter, a digit or F1–F12.");
+    EXPECT_EQ(shown_text("analyze"), "Press keys…");
+    EXPECT_EQ(edited()["analyze"], "Alt+A");
+    // A modifier pressed on its way to a combination changes nothing.
+    EXPECT_TRUE(press("shortcuts", "window", "Control", "ControlLeft", "ctrlKey: true"));
+    EXPECT_EQ(shown_text("analyze"), "Press keys…");
+    ASSERT_TRUE(run_js("shortcuts", button("analyze") + ".click()").ok);  // stop
+  }
+  EXPECT_EQ(count("close_shortcuts"), 0);
+}
+
+TEST_F(ShortcutEditorTest, EscapeStopsRecordingThenClosesAndBackspaceClears) {
+  start_recording("activate");
+  EXPECT_TRUE(press("shortcuts", "window", "Escape", "Escape"));
+  EXPECT_EQ(shown_text("activate"), "Ctrl+Shift+O");
+  EXPECT_EQ(count("close_shortcuts"), 0);
+
+  start_recording("activate");
+  EXPECT_TRUE(press("shortcuts", "window", "Backspace", "Backspace"));
+  EXPECT_EQ(shown_text("activate"), "Not assigned");
+  EXPECT_EQ(edited()["activate"], "");
+  start_recording("analyze");
+  EXPECT_TRUE(press("shortcuts", "window", "Delete", "Delete"));
+  EXPECT_EQ(edited()["analyze"], "");
+
+  // Not recording: Escape closes the editor, other keys are left to the page.
+  EXPECT_FALSE(press("shortcuts", "window", "a", "KeyA", "ctrlKey: true"));
+  EXPECT_FALSE(press("shortcuts", "window", "Escape", "Escape"));
+  EXPECT_TRUE(wait_count("close_shortcuts", 1));
+  EXPECT_EQ(count("save_shortcuts"), 0);
+}
+
+TEST_F(ShortcutEditorTest, ResetThenCancelStoresNothing) {
+  ASSERT_TRUE(run_js("shortcuts", "document.getElementById('reset').click()").ok);
+  EXPECT_EQ(edited(), kDefaults);
+  EXPECT_EQ(shown_text("analyze"), "Ctrl+Shift+A");
+  EXPECT_EQ(shown_text("visibility"), "Ctrl+Shift+H");
+  ASSERT_TRUE(run_js("shortcuts", "document.getElementById('cancel').click()").ok);
+  ASSERT_TRUE(wait_count("close_shortcuts", 1));
+  hosttest::pump_for(300ms);
+  EXPECT_EQ(count("save_shortcuts"), 0);
+
+  // The next opening shows the stored record again.
+  render();
+  EXPECT_EQ(edited(), kCurrent);
+  EXPECT_EQ(shown_text("analyze"), "Alt+A");
+}
+
+TEST_F(ShortcutEditorTest, SaveSendsTheEditedRecordAndShowsTheOutcome) {
+  refuse("save_shortcuts", "Ctrl+Q is used twice");
+  start_recording("visibility");
+  press("shortcuts", "window", "q", "KeyQ", "ctrlKey: true");
+  ASSERT_TRUE(run_js("shortcuts", "document.getElementById('save').click()").ok);
+  ASSERT_TRUE(wait_count("save_shortcuts", 1));
+  EXPECT_EQ(calls("save_shortcuts")[0].args,
+            Json({{"keys", {{"activate", "Ctrl+Shift+O"}, {"analyze", "Alt+A"}, {"visibility", "Ctrl+Q"}}}}));
+  ASSERT_TRUE(wait_js("shortcuts", "document.getElementById('msg').textContent !== ''"));
+  EXPECT_EQ(status(), "Ctrl+Q is used twice");
+  EXPECT_EQ(js("shortcuts", "document.getElementById('msg').classList.contains('ok')"), false);
+  EXPECT_EQ(shown_text("visibility"), "Ctrl+Q");
+  hosttest::pump_for(700ms);
+  EXPECT_EQ(count("close_shortcuts"), 0);
+
+  const Json stored = {{"activate", "Ctrl+Shift+O"}, {"analyze", "Alt+A"}, {"visibility", "Ctrl+Q"}};
+  answer("save_shortcuts", stored);
+  ASSERT_TRUE(run_js("shortcuts", "document.getElementById('save').click()").ok);
+  ASSERT_TRUE(wait_js("shortcuts", "document.getElementById('msg').textContent === 'Saved.'"));
+  EXPECT_EQ(js("shortcuts", "document.getElementById('msg').classList.contains('ok')"), true);
+  EXPECT_TRUE(wait_count("close_shortcuts", 1));
+  EXPECT_EQ(calls("close_shortcuts")[0].view, "shortcuts");
+}
+
+}  // namespace
+}  // namespace pagetest
