@@ -25,7 +25,7 @@ function(ob_add_e2e_test name script)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   add_test(NAME ${name}
            COMMAND ${PROJECT_SOURCE_DIR}/tests/support/isolated.sh ${Python3_EXECUTABLE} -m unittest -v ${script})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 900 LABELS e2e
+  set_tests_properties(${name} PROPERTIES TIMEOUT 900 LABELS e2e RUN_SERIAL TRUE
                        ENVIRONMENT "OB_APP_BINARY=$<TARGET_FILE:${T_BINARY}>;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1;${T_ENV}"
                        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
