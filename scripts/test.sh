@@ -6,13 +6,17 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 build="$root/build"
 extra=()
+# Benchmarks are measured on purpose, not in every test run.
+skip="bench"
 if [ "${1:-}" = "--sanitize" ]; then
   build="$root/build-sanitize"
   extra=(-DOB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  # The end-to-end tests drive the plain build of the program; under the sanitizers the unit and
+  # integration tests run the same host and application code.
+  skip="bench|e2e"
 else
   extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 fi
 cmake -S "$root" -B "$build" -G Ninja -DOB_WERROR=ON "${extra[@]}"
 cmake --build "$build"
-# Benchmarks are measured on purpose, not in every test run.
-ctest --test-dir "$build" --output-on-failure -LE bench -j "$(nproc)"
+ctest --test-dir "$build" --output-on-failure -LE "$skip" -j "$(nproc)"
