@@ -180,7 +180,9 @@ TEST_F(Setup, SetupStartsTheWatcherAndTheUpdateCheckAndInstallsTheHandlers) {
   // The update check starts at once; the watcher sleeps 1.5 s before its first probe.
   ASSERT_TRUE(backend->updates().wait_for_calls(1));
   EXPECT_EQ(backend->updates().calls(), std::vector<std::string>{"check"});
-  ASSERT_TRUE(clock.wait_for_sleepers(1));
+  // Both the display-mode watcher and the focus watcher must be asleep before the clock moves, or
+  // the one that falls asleep later never wakes.
+  ASSERT_TRUE(clock.wait_for_sleepers(2));
   clock.advance(1500ms);
   ASSERT_TRUE(backend->pump_until([&] { return !backend->ops_of({"native_execute_script"}).empty(); }));
   EXPECT_EQ(backend->ops_of({"with_native_view"}), (std::vector<Op>{{"with_native_view", "panel", "", ""}}));
