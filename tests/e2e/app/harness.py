@@ -139,6 +139,39 @@ def type_text(text):
     subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
 
 
+def window_geometry(window_id):
+    """The window's place on the screen and its size: x, y, width, height."""
+    out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window_id], capture_output=True, text=True,
+                         check=True).stdout
+    values = dict(line.split("=", 1) for line in out.split())
+    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def screen_pixels(x, y, width, height):
+    """The pixels of a screen rectangle as the screen shows them, row by row, as (r, g, b) tuples."""
+    raw = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                          "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+    return [tuple(raw[i:i + 3]) for i in range(0, len(raw), 3)]
+
+
+def screen_colours(x, y, width, height):
+    """The distinct colours of a screen rectangle, as lower-case #rrggbb."""
+    return {"#%02x%02x%02x" % pixel for pixel in screen_pixels(x, y, width, height)}
+
+
+def window_colour(window_id, x, y):
+    """The colour at a point of the window, as lower-case #rrggbb."""
+    left, top, _, _ = window_geometry(window_id)
+    (colour,) = screen_colours(left + x, top + y, 1, 1)
+    return colour
+
+
+def toolbar_background(window_id):
+    """The toolbar's background colour: left of its first button, inside its padding. The toolbar
+    page is up once this shows the theme's colour."""
+    return window_colour(window_id, 3, 20)
+
+
 def click(window_id, x, y):
     subprocess.run(["xdotool", "mousemove", "--window", window_id, str(x), str(y), "click", "1"], check=True)
 

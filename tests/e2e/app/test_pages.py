@@ -3,40 +3,14 @@ theme that survives a restart, and a window that is actually drawn."""
 
 import os
 import shutil
-import subprocess
 import tempfile
 import unittest
 
-from harness import App, LoopbackSite, click, key, type_text, wait_until
+from harness import (App, LoopbackSite, click, key, screen_colours, toolbar_background, type_text, wait_until,
+                     window_geometry)
 
 BINARY = os.environ["OB_APP_BINARY"]
 TOOLBAR_HEIGHT = 44
-
-
-def window_origin(wid):
-    out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], capture_output=True, text=True,
-                         check=True).stdout
-    values = dict(line.split("=", 1) for line in out.split())
-    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
-
-
-def colours(x, y, width, height):
-    """The distinct colours of a screen rectangle, as ImageMagick names them."""
-    out = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage",
-                          "-depth", "8", "txt:-"], capture_output=True, text=True, check=True).stdout
-    found = set()
-    for line in out.splitlines()[1:]:
-        parts = line.split()
-        if len(parts) >= 3:
-            found.add(parts[2])
-    return found
-
-
-def toolbar_background(wid):
-    x, y, _, _ = window_origin(wid)
-    # Left of the first button, inside the toolbar's padding.
-    (colour,) = colours(x + 3, y + 20, 1, 1)
-    return colour.lower()
 
 
 class PagesTest(unittest.TestCase):
@@ -80,12 +54,12 @@ class PagesTest(unittest.TestCase):
     def test_the_window_is_drawn(self):
         with App(BINARY, home=self.home) as app:
             wid = app.focus()
-            x, y, width, height = window_origin(wid)
+            x, y, width, height = window_geometry(wid)
             # The start page: logo, heading, search box and tiles in many colours.
-            wait_until(lambda: len(colours(x, y, width, height)) > 50,
+            wait_until(lambda: len(screen_colours(x, y, width, height)) > 50,
                        what="a drawn window with many colours")
             # The toolbar row holds buttons, a field and a selector, not one flat colour.
-            wait_until(lambda: len(colours(x, y + TOOLBAR_HEIGHT // 2, width, 1)) > 3,
+            wait_until(lambda: len(screen_colours(x, y + TOOLBAR_HEIGHT // 2, width, 1)) > 3,
                        what="a toolbar with its controls drawn")
 
 

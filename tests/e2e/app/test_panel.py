@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import App, click, wait_until
+from harness import App, click, wait_until, window_geometry
 
 BINARY = os.environ["OB_APP_BINARY"]
 
@@ -21,16 +21,9 @@ LOGO_PANEL_OPEN = (1184, 22)
 PHANTOM = (1202, 148)
 
 
-def window_origin(window_id):
-    out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window_id], capture_output=True, text=True,
-                         check=True).stdout
-    values = dict(line.split("=", 1) for line in out.split())
-    return int(values["X"]), int(values["Y"])
-
-
 def grab(window_id, area, path):
     """The pixels of `area` (x, y, width, height) of the window as the screen shows them, as a PNG."""
-    ox, oy = window_origin(window_id)
+    ox, oy, _, _ = window_geometry(window_id)
     x, y, w, h = area
     subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{ox + x}+{oy + y}", "+repage", path],
                    check=True, capture_output=True)

@@ -1,5 +1,6 @@
 """Keyboard shortcuts of the real program on a real X server: they act while the window has the focus,
-follow the user's keys, go away when another application is active and survive a held key."""
+follow the keys the user picks in the shortcut editor, go away when another application is active and
+survive a held key."""
 
 import ctypes
 import json
@@ -11,11 +12,57 @@ import shutil
 import time
 import unittest
 
-from harness import App, key, wait_until
+from harness import (App, LoopbackSite, click, key, screen_pixels, toolbar_background, type_text, wait_until,
+                     window_colour, window_geometry)
 
 BINARY = os.environ["OB_APP_BINARY"]
 # Time for the focus watcher to see a focus change; it looks several times a second.
 SETTLE = 1.5
+
+# The 1280 x 860 window: the toolbar is the top 44 pixels, the open panel the 380 pixels at the right
+# below it. Low in the panel, under the popup's last section, only the popup's background shows.
+PANEL = (900, 44, 380, 816)
+PANEL_EMPTY_POINT = (1240, 820)
+POPUP_BACKGROUND = "#1b1b1b"
+POPUP_ACCENT = (0x29, 0xD5, 0x8B)
+# The shortcut editor: 440 x 360, centred below the toolbar.
+EDITOR = (420, 68, 440, 360)
+# A spot of the start page's background in the browser area, clear of its controls.
+START_PAGE_BACKGROUND_POINT = (30, 200)
+
+
+def panel_open(wid):
+    return window_colour(wid, *PANEL_EMPTY_POINT) == POPUP_BACKGROUND
+
+
+def near(pixel, colour, tolerance=40):
+    return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
+
+
+def lowest_accent_text(wid):
+    """The middle of the lowest run of accent-coloured rows in the open panel: the popup's link to the
+    shortcut editor, which ends the popup below its accent-coloured buttons. None before it shows."""
+    left, top, _, _ = window_geometry(wid)
+    x0, y0, width, height = PANEL
+    pixels = screen_pixels(left + x0, top + y0, width, height)
+    rows = {}
+    for i, pixel in enumerate(pixels):
+        if near(pixel, POPUP_ACCENT):
+            rows.setdefault(i // width, []).append(i % width)
+    if not rows:
+        return None
+    last = max(rows)
+    run = [last]
+    while run[-1] - 1 in rows:
+        run.append(run[-1] - 1)
+    xs = [x for y in run for x in rows[y]]
+    return x0 + sum(xs) // len(xs), y0 + sum(run) // len(run)
+
+
+def area_pixels(wid, area):
+    left, top, _, _ = window_geometry(wid)
+    x, y, width, height = area
+    return screen_pixels(left + x, top + y, width, height)
 
 
 class GrabProbe:
@@ -130,14 +177,85 @@ class ShortcutsTest(unittest.TestCase):
         wait_until(lambda: self.probe.held("ctrl+shift+x"), what="the hotkeys to be registered")
         return wid
 
-    def test_activate_toggles_the_panel_and_ctrl_l_focuses_the_address(self):
-        app = self.start()
+    def start_ready(self, home=None):
+        """The program started, focused, its toolbar page up and its hotkeys registered."""
+        app = self.start(home)
         self.assertFalse(self.probe.held("ctrl+shift+x"), "hotkeys are registered before the window has the focus")
-        self.focus_and_wait_for_hotkeys(app)
-        self.press_and_expect(app, "ctrl+shift+x", "shortcut: Activate")
-        self.press_and_expect(app, "ctrl+shift+x", "shortcut: Activate")
-        self.press_and_expect(app, "ctrl+l", "shortcut: FocusAddress")
+        wid = app.focus()
+        wait_until(lambda: toolbar_background(wid) == "#f1f3f1", what="the toolbar page")
+        return app, wid
+
+    def test_activate_toggles_the_panel(self):
+        app, wid = self.start_ready()
+        wait_until(lambda: self.probe.held("ctrl+shift+x"), what="the hotkeys to be registered")
+        self.assertFalse(panel_open(wid))
+        for opened in (True, False, True):
+            key("ctrl+shift+x")
+            wait_until(lambda: panel_open(wid) == opened, what=f"the panel to be {'open' if opened else 'closed'}")
+        self.assertEqual(app.messages().count("shortcut: Activate"), 3)
         self.assertEqual([m for m in app.messages() if m.startswith("shortcut ")], [], "an action failed")
+
+    def test_ctrl_l_moves_the_typing_from_the_page_to_the_address_field(self):
+        site = LoopbackSite({"/": ("text/html", "<title>loopback</title><h1>Loopback page</h1>")})
+        self.addCleanup(site.close)
+        app, wid = self.start_ready()
+        self.focus_and_wait_for_hotkeys(app)
+        # The keys go to the start page until the shortcut moves them to the address field.
+        click(wid, *START_PAGE_BACKGROUND_POINT)
+        self.press_and_expect(app, "ctrl+l", "shortcut: FocusAddress")
+        type_text(site.url("/"))
+        key("Return")
+        wait_until(lambda: app.title() == "Obrinthal \u2013 127.0.0.1",
+                   what=f"the loopback page; the window reads {app.title()!r}")
+
+    def test_a_key_changed_in_the_editor_acts_at_once_and_after_a_restart(self):
+        home = tempfile.mkdtemp(prefix="ob-e2e-home-")
+        self.addCleanup(shutil.rmtree, home, True)
+        app, wid = self.start_ready(home)
+        self.focus_and_wait_for_hotkeys(app)
+        key("ctrl+shift+x")
+        wait_until(lambda: panel_open(wid), what="the panel")
+
+        # The popup fills its shortcut list after it shows, which moves the link down: wait until the
+        # link stays in place.
+        seen = [None]
+
+        def link_settled():
+            place, seen[0] = seen[0], lowest_accent_text(wid)
+            return seen[0] if place is not None and place == seen[0] else None
+        link = wait_until(link_settled, interval=1.0, what="the popup's link to the shortcut editor")
+        editor_before = area_pixels(wid, EDITOR)
+        click(wid, *link)
+
+        # While the editor is open the keys are the editor's: the hotkeys are released.
+        wait_until(lambda: not self.probe.held("ctrl+shift+x"), what="the hotkeys to be released for the editor")
+        wait_until(lambda: area_pixels(wid, EDITOR) != editor_before, what="the shortcut editor")
+        key("Tab", "Tab", "space")  # past the close button to the first shortcut, and record
+        key("alt+shift+p")
+        key("Tab", "Tab", "Tab", "Tab", "Tab", "space")  # past the other shortcuts, Reset and Cancel to Save
+        app.wait_for_message('^shortcuts saved: Keys { activate: "Alt\\+Shift\\+P", analyze: "Ctrl\\+Shift\\+Z", '
+                             'visibility: "" }$')
+        with open(os.path.join(home, ".local", "share", "app.obrinthal.desktop", "shortcuts.json")) as f:
+            self.assertEqual(json.load(f), {"activate": "Alt+Shift+P", "analyze": "Ctrl+Shift+Z", "visibility": ""})
+
+        # The editor closes by itself after saving, and the new key acts at once.
+        wait_until(lambda: self.probe.held("alt+shift+p"), what="the new key to be registered")
+        self.assertFalse(self.probe.held("ctrl+shift+x"))
+        key("alt+shift+p")
+        wait_until(lambda: not panel_open(wid), what="the panel to close with the new key")
+        app.stop()
+
+        app, wid = self.start_ready(home)
+        app.focus()
+        wait_until(lambda: self.probe.held("alt+shift+p"), what="the saved key to be registered after the restart")
+        self.assertFalse(self.probe.held("ctrl+shift+x"), "the default key is registered after the restart")
+        key("alt+shift+p")
+        wait_until(lambda: panel_open(wid), what="the panel to open with the saved key")
+        before = list(app.messages())
+        key("ctrl+shift+x")
+        time.sleep(SETTLE)
+        self.assertEqual([m for m in app.messages()[len(before):] if m.startswith("shortcut")], [])
+        self.assertTrue(panel_open(wid))
 
     def test_keys_from_the_shortcuts_file_replace_the_default_activate_key(self):
         home = tempfile.mkdtemp(prefix="ob-e2e-home-")

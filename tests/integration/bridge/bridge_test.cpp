@@ -1,6 +1,7 @@
 // The side panel showing the bundled extension's popup beside a browser area of the same profile,
 // in the real engine with the program's own pages, page commands, scripts and handlers.
 
+#include "base/files.h"
 #include "context/context.h"
 #include "context/page_table.h"
 #include "harness.h"
@@ -130,6 +131,32 @@ TEST_F(BridgeTest, CommandsGetAllListsTheDefaultKeysThenThePushedOnes) {
   // Saved keys reach the open panel as the same script its initialization starts with.
   ASSERT_EQ(js("panel", shortcuts::keys_script({"Alt+A", "Ctrl+F2", "Ctrl+Alt+V"}) + " true"), true);
   EXPECT_EQ(shortcuts(), (Json{{"ok", {"Alt+A", "Ctrl+F2", "Ctrl+Alt+V"}}}));
+}
+
+TEST_F(BridgeTest, ASaveInTheEditorReachesTheOpenPanelWithOneFocusEvent) {
+  add_page(*window_, "shortcuts", "shortcuts.html", {420, 68}, {440, 360});
+  ASSERT_TRUE(wait_loaded("shortcuts", "obrinthal://app/shortcuts.html"));
+  // The popup refreshes its list on focus; the push announces itself with an event of its own, which
+  // the window system's focus changes cannot be mistaken for.
+  ASSERT_EQ(js("panel", "window.__pushedFocus = 0; window.addEventListener('focus', e => {"
+                        " if (!e.isTrusted) window.__pushedFocus++; }); true"),
+            true);
+
+  const shortcuts::Keys saved{"Alt+Shift+P", "Ctrl+F2", ""};
+  const Json record = shortcuts::keys_to_value(saved);
+  EXPECT_EQ(invoke("shortcuts", "save_shortcuts", {{"keys", {{"activate", "alt+shift+p"}, {"analyze", "Ctrl+F02"},
+                                                             {"visibility", " "}}}}),
+            (Json{{"ok", record}}));
+
+  EXPECT_TRUE(wait_js("panel", "JSON.stringify(window.__obDesktopKeys) === " + Json(record.dump()).dump()));
+  EXPECT_TRUE(wait_js("panel", "window.__pushedFocus === 1"));
+  hosttest::pump_for(std::chrono::seconds(1));
+  EXPECT_EQ(js("panel", "window.__pushedFocus"), 1);
+  EXPECT_EQ(settle("panel", "chrome.commands.getAll().then(list => list.map(c => c.shortcut))"),
+            (Json{{"ok", {"Alt+Shift+P", "Ctrl+F2", ""}}}));
+  const auto file = base::read_file(temp_ / "data" / "app.obrinthal.desktop" / "shortcuts.json");
+  ASSERT_TRUE(file.ok()) << file.error().text;
+  EXPECT_EQ(*file, shortcuts::keys_file_text(saved));
 }
 
 TEST_F(BridgeTest, CycleClicksTheNextModeAndStartsOverFromAnUnknownOne) {
