@@ -11,9 +11,6 @@ skip="bench"
 if [ "${1:-}" = "--sanitize" ]; then
   build="$root/build-sanitize"
   extra=(-DOB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
-  # The end-to-end tests drive the plain build of the program; under the sanitizers the unit and
-  # integration tests run the same host and application code.
-  skip="bench|e2e"
 else
   extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 fi

@@ -11,6 +11,10 @@ import tempfile
 import threading
 import time
 
+# What AddressSanitizer and UndefinedBehaviorSanitizer print when a sanitizer build of the program
+# goes wrong; such a build aborts there, and the run fails even when the test's own checks passed.
+SANITIZER_REPORT = re.compile(r"ERROR: (Address|Leak)Sanitizer|runtime error: ")
+
 WAIT = 90.0  # generous: a cold WebKit start on a loaded CI machine can take a while
 
 
@@ -121,6 +125,13 @@ class App:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+        for r in self._readers:
+            r.join(timeout=5)
+        with self._lock:
+            report = SANITIZER_REPORT.search(self.stderr)
+            if report:
+                raise AssertionError("the program reported a memory or undefined-behaviour error:\n" +
+                                     self.stderr[max(0, report.start() - 200):][:6000])
 
     def __enter__(self):
         return self
