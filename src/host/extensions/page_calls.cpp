@@ -20,10 +20,10 @@ GVariant* string_arguments(std::initializer_list<std::pair<const char*, std::str
 // Calls an async function body in the world and hands over its settled value (or the error).
 void call_in_world(WebKitWebView* view, const std::string& world, const std::string& body, GVariant* arguments,
                    std::function<void(JSCValue*, const GError*)> done) {
-  auto [callback, data] = async_callback([done = std::move(done)](GObject* source, GAsyncResult* result) {
+  auto [callback, data] = glib::async_callback([done = std::move(done)](GObject* source, GAsyncResult* result) {
     GError* error = nullptr;
-    GOwned<JSCValue> value(
-        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error));
+    auto value =
+        glib::adopt(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error));
     done(value.get(), error);
     if (error) g_error_free(error);
   });
@@ -34,14 +34,14 @@ void call_in_world(WebKitWebView* view, const std::string& world, const std::str
 }  // namespace
 
 ChannelReply::ChannelReply(WebKitScriptMessageReply* reply, JSCContext* context)
-    : reply_(webkit_script_message_reply_ref(reply)), context_(retain(context)) {}
+    : reply_(webkit_script_message_reply_ref(reply)), context_(glib::retain(context)) {}
 
 ChannelReply::~ChannelReply() { webkit_script_message_reply_unref(reply_); }
 
 void ChannelReply::value(const base::Json& value) {
   if (answered_) return;
   answered_ = true;
-  GOwned<JSCValue> text(jsc_value_new_string(context_.get(), json_text(value).c_str()));
+  auto text = glib::adopt(jsc_value_new_string(context_.get(), json_text(value).c_str()));
   webkit_script_message_reply_return_value(reply_, text.get());
 }
 

@@ -11,7 +11,7 @@
 
 #include "base/json.h"
 #include "base/result.h"
-#include "host/extensions/gobject.h"
+#include "host/glib/gobject.h"
 
 namespace host::extensions {
 
@@ -29,7 +29,7 @@ class ChannelReply {
 
  private:
   WebKitScriptMessageReply* reply_;
-  GOwned<JSCContext> context_;
+  glib::Owned<JSCContext> context_;
   bool answered_ = false;
 };
 

@@ -6,13 +6,13 @@
 #include <string_view>
 
 #include "host/extensions/bounded_json.h"
-#include "host/extensions/gobject.h"
 #include "host/extensions/page_calls.h"
 #include "host/extensions/request.h"
 #include "host/extensions/scheme.h"
 #include "host/extensions/scripts.h"
 #include "host/extensions/storage.h"
 #include "host/extensions/worlds.h"
+#include "host/glib/gobject.h"
 
 namespace host::extensions {
 
@@ -96,7 +96,7 @@ bool tab_matches(const Json& filter) {
 // changes, which never change the origin.
 struct ViewRecord {
   ViewRecord(WebKitWebView* web_view, int64_t tab) : view(web_view), tab_id(tab) {}
-  WeakRef<WebKitWebView> view;
+  glib::WeakRef<WebKitWebView> view;
   int64_t tab_id;  // browser views only
   std::string address;
   bool provisional = false;
@@ -130,7 +130,7 @@ class RuntimeState {
   struct Sender {
     bool from_page;
     std::shared_ptr<ViewRecord> record;
-    GOwned<WebKitWebView> view;
+    glib::Owned<WebKitWebView> view;
     const Extension* extension;
   };
 
@@ -263,14 +263,14 @@ class RuntimeState {
     Json from = {{"id", extension.id}, {"url", address}, {"origin", std::string(origin_of(address))}};
 
     struct Receiver {
-      GOwned<WebKitWebView> view;
+      glib::Owned<WebKitWebView> view;
       std::string world;
     };
     std::vector<Receiver> receivers;
     if (!sender.from_page) {
       from["tab"] = tab_json(*sender.record, sender.view.get());
       from["frameId"] = 0;
-      receivers.push_back({retain(sender.view.get()), content_world_name(extension.id)});
+      receivers.push_back({glib::retain(sender.view.get()), content_world_name(extension.id)});
     }
     for (const auto& record : pages) {
       if (sender.from_page && record == sender.record) continue;
@@ -290,7 +290,7 @@ class RuntimeState {
   void execute_script(const Extension& extension, const ExecuteScript& request,
                       const std::shared_ptr<ChannelReply>& reply) {
     auto target = std::find_if(tabs.begin(), tabs.end(), [&](const auto& r) { return r->tab_id == request.tab_id; });
-    GOwned<WebKitWebView> view = target == tabs.end() ? nullptr : (*target)->view.get();
+    glib::Owned<WebKitWebView> view = target == tabs.end() ? nullptr : (*target)->view.get();
     if (!view) return reply->fail("No tab with id: " + std::to_string(request.tab_id) + ".");
     // Only web pages are open to extensions; the application's own pages are not.
     if (!is_web_address((*target)->address)) return reply->fail("Cannot access contents of the page.");
@@ -319,7 +319,7 @@ void follow_address(WebKitWebView* view, const std::shared_ptr<ViewRecord>& reco
   if (const char* uri = webkit_web_view_get_uri(view); uri && !webkit_web_view_is_loading(view)) {
     record->address = uri;
   }
-  connect_signal<void(WebKitLoadEvent)>(view, "load-changed", [record](WebKitWebView* v, WebKitLoadEvent event) {
+  glib::connect(view, "load-changed", [record](WebKitWebView* v, WebKitLoadEvent event) {
     if (event == WEBKIT_LOAD_STARTED) {
       record->provisional = true;
     } else if (event == WEBKIT_LOAD_COMMITTED) {
@@ -330,7 +330,7 @@ void follow_address(WebKitWebView* view, const std::shared_ptr<ViewRecord>& reco
       record->provisional = false;
     }
   });
-  connect_signal<void(GParamSpec*)>(view, "notify::uri", [record](WebKitWebView* v, GParamSpec*) {
+  glib::connect(view, "notify::uri", [record](WebKitWebView* v, GParamSpec*) {
     const char* uri = webkit_web_view_get_uri(v);
     if (record->provisional || !uri || record->address.empty()) return;
     if (origin_of(uri) == origin_of(record->address)) record->address = uri;
@@ -340,7 +340,7 @@ void follow_address(WebKitWebView* view, const std::shared_ptr<ViewRecord>& reco
 void connect_channel(WebKitUserContentManager* manager, const std::string& channel, std::weak_ptr<RuntimeState> state,
                      bool from_page, std::shared_ptr<ViewRecord> record, std::string content_extension) {
   const std::string signal = "script-message-with-reply-received::" + channel;
-  connect_signal<gboolean(JSCValue*, WebKitScriptMessageReply*)>(
+  glib::connect(
       manager, signal.c_str(),
       [state = std::move(state), from_page, record = std::move(record), content_extension = std::move(content_extension)](
           WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* message_reply) -> gboolean {

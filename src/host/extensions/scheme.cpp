@@ -3,8 +3,8 @@
 #include <gio/gio.h>
 
 #include "base/files.h"
-#include "host/extensions/gobject.h"
 #include "host/extensions/resource.h"
+#include "host/glib/gobject.h"
 
 namespace host::extensions {
 namespace {
@@ -38,10 +38,9 @@ void answer(WebKitURISchemeRequest* request, const ExtensionFolders& folders) {
     return;
   }
   GBytes* data = g_bytes_new(bytes->data(), bytes->size());
-  GOwned<GInputStream> stream(g_memory_input_stream_new_from_bytes(data));
+  auto stream = glib::adopt(g_memory_input_stream_new_from_bytes(data));
   g_bytes_unref(data);
-  GOwned<WebKitURISchemeResponse> response(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(bytes->size())));
+  auto response = glib::adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(bytes->size())));
   const std::string type = content_type_for(found.file);
   webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
   // The type is the engine's; scripts that read the response's headers see it only among them.
@@ -76,7 +75,7 @@ void register_extension_scheme(WebKitWebContext* context, ExtensionFolders folde
   webkit_web_context_register_uri_scheme(
       context, scheme.c_str(),
       [](WebKitURISchemeRequest* request, gpointer data) {
-        guarded([&] { answer(request, *static_cast<const ExtensionFolders*>(data)); });
+        glib::guarded("the extension runtime", [&] { answer(request, *static_cast<const ExtensionFolders*>(data)); });
       },
       new ExtensionFolders(std::move(folders)), [](gpointer data) { delete static_cast<ExtensionFolders*>(data); });
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/paths.h"
-#include "host/gtk/fatal.h"
+#include "host/glib/gobject.h"
 #include "host/gtk/native_view.h"
 #include "host/gtk/page_bridge.h"
 #include "host/gtk/reply.h"
@@ -219,8 +219,8 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
 
   // A content manager of its own: the script-message signal carries no view, so the manager that
   // received a message is what names the view.
-  auto content = adopt(webkit_user_content_manager_new());
-  auto web_view = keep(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", (*profile)->context.get(),
+  auto content = glib::adopt(webkit_user_content_manager_new());
+  auto web_view = glib::keep(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", (*profile)->context.get(),
                                                     "user-content-manager", content.get(), nullptr)));
   // A view with browser extensions either is the browser area of the extensions installed with it,
   // or shows their pages. The extension pages' own scripts go first, so that `chrome` is there for
@@ -240,7 +240,7 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
   auto record = std::make_unique<HostView>(b.label, w.label(), std::move(web_view), std::move(content), pos);
   HostView& view = *record;
   const std::string signal = std::string("script-message-with-reply-received::") + kChannelName;
-  view.track(view.content(), connect(view.content(), signal.c_str(),
+  view.track(view.content(), glib::connect(view.content(), signal.c_str(),
                                      [this, label = b.label](WebKitUserContentManager*, JSCValue* value,
                                                              WebKitScriptMessageReply* reply) -> gboolean {
                                        return page_message(label, value, reply);
@@ -251,7 +251,7 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
 
   // Each view paints into an X window of its own, so the X server clips overlapping views by their
   // stacking; GDK's client-side child windows let a view lower down paint over one above it.
-  view.track(view.widget(), connect(view.widget(), "realize", [this](GtkWidget* widget) {
+  view.track(view.widget(), glib::connect(view.widget(), "realize", [this](GtkWidget* widget) {
     gdk_window_ensure_native(gtk_widget_get_window(widget));
     restack();
   }));
@@ -266,7 +266,7 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
 
 void GtkBackend::watch_loads(HostView& view, PageLoadHandler handler) {
   view.track(view.web_view(),
-             connect(view.web_view(), "load-changed",
+             glib::connect(view.web_view(), "load-changed",
                      [this, label = view.label(), handler = std::move(handler)](WebKitWebView* web_view,
                                                                                 WebKitLoadEvent event) {
                        HostView* v = find_view(label);

@@ -3,7 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "base/log.h"
-#include "host/gtk/fatal.h"
+#include "host/glib/gobject.h"
 #include "host/gtk/gtk_backend.h"
 
 namespace host::gtk {
@@ -17,7 +17,7 @@ struct Setup {
 gboolean run_setup(gpointer data) {
   auto& setup = *static_cast<Setup*>(data);
   auto body = [&]() -> Status { return setup.callback ? setup.callback(setup.app) : base::ok(); };
-  Status done = guarded("the setup callback", body);
+  Status done = glib::guarded("the setup callback", body);
   if (!done) {
     base::print_stderr("setup of the application failed: " + done.error_text() + "\n");
     base::exit_process(101);

@@ -2,8 +2,8 @@
 
 namespace host::gtk {
 
-HostView::HostView(std::string label, std::string window_label, Owned<WebKitWebView> view,
-                   Owned<WebKitUserContentManager> content, LogicalPosition position)
+HostView::HostView(std::string label, std::string window_label, glib::Owned<WebKitWebView> view,
+                   glib::Owned<WebKitUserContentManager> content, LogicalPosition position)
     : label_(std::move(label)),
       window_label_(std::move(window_label)),
       view_(std::move(view)),

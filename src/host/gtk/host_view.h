@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "host/gtk/gobject.h"
+#include "host/glib/gobject.h"
 #include "host/host.h"
 
 namespace host::gtk {
 
 class HostView {
  public:
-  HostView(std::string label, std::string window_label, Owned<WebKitWebView> view,
-           Owned<WebKitUserContentManager> content, LogicalPosition position);
+  HostView(std::string label, std::string window_label, glib::Owned<WebKitWebView> view,
+           glib::Owned<WebKitUserContentManager> content, LogicalPosition position);
   ~HostView();
   HostView(const HostView&) = delete;
   HostView& operator=(const HostView&) = delete;
@@ -42,8 +42,8 @@ class HostView {
  private:
   std::string label_;
   std::string window_label_;
-  Owned<WebKitWebView> view_;
-  Owned<WebKitUserContentManager> content_;
+  glib::Owned<WebKitWebView> view_;
+  glib::Owned<WebKitUserContentManager> content_;
   LogicalPosition position_;
   std::optional<Url> committed_;
   std::vector<std::pair<gpointer, gulong>> connections_;

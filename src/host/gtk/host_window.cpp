@@ -10,12 +10,12 @@
 
 namespace host::gtk {
 
-Owned<GdkPixbuf> icon_pixbuf(const Icon& icon) {
+glib::Owned<GdkPixbuf> icon_pixbuf(const Icon& icon) {
   if (icon.width == 0 || icon.height == 0 ||
       icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4)
     return nullptr;
   GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-  auto pixbuf = adopt(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+  auto pixbuf = glib::adopt(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
                                                 static_cast<int>(icon.height), static_cast<int>(icon.width) * 4));
   g_bytes_unref(bytes);
   return pixbuf;
@@ -24,7 +24,7 @@ Owned<GdkPixbuf> icon_pixbuf(const Icon& icon) {
 HostWindow::HostWindow(std::string label, const std::string& title, LogicalSize size, const std::optional<Icon>& icon,
                        EventSink on_event, std::function<void()> on_destroyed)
     : label_(std::move(label)),
-      window_(keep(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)))),
+      window_(glib::keep(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)))),
       layout_(GTK_LAYOUT(gtk_layout_new(nullptr, nullptr))),
       on_event_(std::move(on_event)),
       on_destroyed_(std::move(on_destroyed)) {
@@ -36,11 +36,11 @@ HostWindow::HostWindow(std::string label, const std::string& title, LogicalSize 
   }
   gtk_container_add(GTK_CONTAINER(w), GTK_WIDGET(layout_));
 
-  handlers_.push_back(connect(w, "realize", [this](GtkWidget* widget) {
+  handlers_.push_back(glib::connect(w, "realize", [this](GtkWidget* widget) {
     filtered_.reset(GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget))));
     gdk_window_add_filter(filtered_.get(), &HostWindow::filter_focus, this);
   }));
-  handlers_.push_back(connect(w, "configure-event", [this](GtkWidget*, GdkEventConfigure* e) -> gboolean {
+  handlers_.push_back(glib::connect(w, "configure-event", [this](GtkWidget*, GdkEventConfigure* e) -> gboolean {
     const auto scale = static_cast<uint32_t>(gtk_widget_get_scale_factor(GTK_WIDGET(window_.get())));
     const PhysicalSize now{static_cast<uint32_t>(std::max(e->width, 0)) * scale,
                            static_cast<uint32_t>(std::max(e->height, 0)) * scale};
@@ -53,15 +53,15 @@ HostWindow::HostWindow(std::string label, const std::string& title, LogicalSize 
     last_position_ = position;
     return FALSE;
   }));
-  handlers_.push_back(connect(w, "notify::scale-factor", [this](GtkWindow*, GParamSpec*) {
+  handlers_.push_back(glib::connect(w, "notify::scale-factor", [this](GtkWindow*, GParamSpec*) {
     on_event_(WindowEvent{WindowEventKind::ScaleFactorChanged, inner_size(), scale_factor()});
   }));
-  handlers_.push_back(connect(w, "notify::is-active", [this](GtkWindow*, GParamSpec*) { report_focus(); }));
-  handlers_.push_back(connect(w, "delete-event", [this](GtkWidget*, GdkEvent*) -> gboolean {
+  handlers_.push_back(glib::connect(w, "notify::is-active", [this](GtkWindow*, GParamSpec*) { report_focus(); }));
+  handlers_.push_back(glib::connect(w, "delete-event", [this](GtkWidget*, GdkEvent*) -> gboolean {
     on_event_(WindowEvent{WindowEventKind::CloseRequested, inner_size(), scale_factor()});
     return FALSE;  // the window closes
   }));
-  handlers_.push_back(connect(w, "destroy", [this](GtkWidget*) {
+  handlers_.push_back(glib::connect(w, "destroy", [this](GtkWidget*) {
     if (destroyed_) return;
     destroyed_ = true;
     on_event_(WindowEvent{WindowEventKind::Destroyed, {}, 1.0});

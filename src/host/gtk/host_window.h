@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/gtk/gobject.h"
+#include "host/glib/gobject.h"
 #include "host/host.h"
 
 namespace host::gtk {
@@ -42,9 +42,9 @@ class HostWindow {
   void report_focus();
 
   std::string label_;
-  Owned<GtkWindow> window_;
+  glib::Owned<GtkWindow> window_;
   GtkLayout* layout_;  // owned by the window
-  Owned<GdkWindow> filtered_;
+  glib::Owned<GdkWindow> filtered_;
   std::vector<gulong> handlers_;
   EventSink on_event_;
   std::function<void()> on_destroyed_;
@@ -56,6 +56,6 @@ class HostWindow {
 };
 
 // The window icon from an RGBA image, or nothing when the image's size and bytes disagree.
-Owned<GdkPixbuf> icon_pixbuf(const Icon& icon);
+glib::Owned<GdkPixbuf> icon_pixbuf(const Icon& icon);
 
 }  // namespace host::gtk

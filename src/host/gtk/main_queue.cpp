@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "host/gtk/fatal.h"
+#include "host/glib/gobject.h"
 
 namespace host::gtk {
 
@@ -52,7 +52,7 @@ gboolean MainQueue::drain(gpointer data) {
       work = std::move(self.pending_.front());
       self.pending_.pop_front();
     }
-    guarded("work queued for the main thread", work);
+    glib::guarded("work queued for the main thread", work);
   }
   std::lock_guard lock(self.mutex_);
   if (!self.pending_.empty() && !self.closed_) return G_SOURCE_CONTINUE;

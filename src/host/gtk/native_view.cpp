@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "host/gtk/fatal.h"
+#include "host/glib/gobject.h"
 
 namespace host::gtk {
 namespace {
@@ -26,7 +26,7 @@ void finish(GObject* source, GAsyncResult* result, std::unique_ptr<ScriptComplet
 
 void finished(GObject* source, GAsyncResult* result, gpointer data) {
   auto body = [&] { finish(source, result, std::unique_ptr<ScriptCompletion>(static_cast<ScriptCompletion*>(data))); };
-  guarded("a script completion", body);
+  glib::guarded("a script completion", body);
 }
 
 }  // namespace

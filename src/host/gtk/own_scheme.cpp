@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "host/gtk/fatal.h"
-#include "host/gtk/gobject.h"
+#include "host/glib/gobject.h"
 #include "host/own_pages.h"
 
 namespace host::gtk {
@@ -24,9 +23,9 @@ void answer(WebKitURISchemeRequest* request, const Context& context) {
 
   const gsize length = page->body.size();
   GBytes* bytes = g_bytes_new_take(g_memdup2(page->body.data(), length), length);
-  auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes));
+  auto stream = glib::adopt(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
-  auto response = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
+  auto response = glib::adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
   webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
   webkit_uri_scheme_response_set_content_type(response.get(), page->content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -44,7 +43,7 @@ void register_own_scheme(WebKitWebContext* web_context, std::shared_ptr<const Co
       [](WebKitURISchemeRequest* request, gpointer d) {
         auto& ctx = **static_cast<std::shared_ptr<const Context>*>(d);
         auto body = [&] { answer(request, ctx); };
-        guarded("the own-page scheme", body);
+        glib::guarded("the own-page scheme", body);
       },
       data, [](gpointer d) { delete static_cast<std::shared_ptr<const Context>*>(d); });
 

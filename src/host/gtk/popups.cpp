@@ -8,7 +8,7 @@ constexpr int kDefaultWidth = 800, kDefaultHeight = 600;
 }
 
 gulong Popups::watch(WebKitWebView* opener, NewWindowHandler decide) {
-  return connect(opener, "create",
+  return glib::connect(opener, "create",
           [this, decide = std::move(decide)](WebKitWebView* from, WebKitNavigationAction* action) -> GtkWidget* {
             return create(from, action, decide);
           });
@@ -24,17 +24,17 @@ GtkWidget* Popups::create(WebKitWebView* opener, WebKitNavigationAction* action,
   if (decide(*address, WindowFeatures{}) != NewWindowDecision::Allow) return nullptr;
 
   auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(opener));
-  open_.push_back(Popup{keep(view), nullptr});
+  open_.push_back(Popup{glib::keep(view), nullptr});
   watch(view, decide);
-  connect(view, "ready-to-show", [this](WebKitWebView* v) { show(v); });
-  connect(view, "close", [this](WebKitWebView* v) { close(v); });
+  glib::connect(view, "ready-to-show", [this](WebKitWebView* v) { show(v); });
+  glib::connect(view, "close", [this](WebKitWebView* v) { close(v); });
   return GTK_WIDGET(view);  // the engine's reference; ours is in `open_`
 }
 
 void Popups::show(WebKitWebView* view) {
   auto popup = find(view);
   if (popup == open_.end() || popup->window) return;
-  popup->window = keep(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
+  popup->window = glib::keep(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
   GtkWindow* window = popup->window.get();
 
   GdkRectangle geometry{0, 0, 0, 0};
@@ -46,7 +46,7 @@ void Popups::show(WebKitWebView* view) {
     if (auto pixbuf = icon_pixbuf(*icon_)) gtk_window_set_icon(window, pixbuf.get());
   }
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  connect(window, "destroy", [this, view](GtkWidget*) { forget(view); });
+  glib::connect(window, "destroy", [this, view](GtkWidget*) { forget(view); });
   gtk_widget_show_all(GTK_WIDGET(window));
 }
 
@@ -65,8 +65,8 @@ void Popups::forget(WebKitWebView* view) {
   // A view that never got its window is closed here; one in a window went with it.
   if (!popup->window) gtk_widget_destroy(GTK_WIDGET(popup->view.get()));
   // Signals of the view and its window may still be running.
-  release_later(std::move(popup->view));
-  release_later(std::move(popup->window));
+  glib::release_later(std::move(popup->view));
+  glib::release_later(std::move(popup->window));
   open_.erase(popup);
 }
 

@@ -11,7 +11,7 @@
 #include <list>
 #include <optional>
 
-#include "host/gtk/gobject.h"
+#include "host/glib/gobject.h"
 #include "host/host.h"
 
 namespace host::gtk {
@@ -29,8 +29,8 @@ class Popups {
 
  private:
   struct Popup {
-    Owned<WebKitWebView> view;
-    Owned<GtkWindow> window;
+    glib::Owned<WebKitWebView> view;
+    glib::Owned<GtkWindow> window;
   };
 
   GtkWidget* create(WebKitWebView* opener, WebKitNavigationAction* action, const NewWindowHandler& decide);

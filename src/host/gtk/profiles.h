@@ -10,14 +10,14 @@
 
 #include "host/extensions/extension.h"
 #include "host/extensions/runtime.h"
-#include "host/gtk/gobject.h"
+#include "host/glib/gobject.h"
 #include "host/host.h"
 
 namespace host::gtk {
 
 struct Profile {
   Path folder;  // canonical
-  Owned<WebKitWebContext> context;
+  glib::Owned<WebKitWebContext> context;
   // The extensions installed into this profile, and the folder they came from. A context takes its
   // extension scheme once, so a profile has at most one runtime; it goes before its context.
   std::optional<Path> extensions_folder;

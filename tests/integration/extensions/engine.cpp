@@ -8,7 +8,7 @@
 #include "base/files.h"
 #include "host/extensions/extension.h"
 
-using host::extensions::GOwned;
+namespace glib = host::glib;
 
 namespace {
 
@@ -36,7 +36,7 @@ Engine::Engine() {
 
   auto loaded = host::extensions::load_extensions(extensions_);
   if (!loaded) throw std::runtime_error(loaded.error_text());
-  GOwned<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+  auto data = glib::adopt(webkit_website_data_manager_new(
       "base-data-directory", (profile_ / "data").c_str(), "base-cache-directory", (profile_ / "cache").c_str(), nullptr));
   context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
   runtime_ = std::make_unique<host::extensions::ExtensionRuntime>(context_.get(), std::move(loaded->extensions), profile_);
@@ -53,7 +53,7 @@ Engine::~Engine() {
 }
 
 WebKitWebView* Engine::new_view() {
-  GOwned<WebKitUserContentManager> manager(webkit_user_content_manager_new());
+  auto manager = glib::adopt(webkit_user_content_manager_new());
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
                                             manager.get(), nullptr));
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -79,11 +79,10 @@ WebKitWebView* Engine::new_page_view() {
 std::string Engine::load(WebKitWebView* view, const std::string& address) {
   auto finished = std::make_shared<bool>(false);
   auto failed = std::make_shared<bool>(false);
-  const gulong on_change = host::extensions::connect_signal<void(WebKitLoadEvent)>(
-      view, "load-changed", [finished](WebKitWebView*, WebKitLoadEvent event) {
-        if (event == WEBKIT_LOAD_FINISHED) *finished = true;
-      });
-  const gulong on_failure = host::extensions::connect_signal<gboolean(WebKitLoadEvent, char*, GError*)>(
+  const gulong on_change = glib::connect(view, "load-changed", [finished](WebKitWebView*, WebKitLoadEvent event) {
+    if (event == WEBKIT_LOAD_FINISHED) *finished = true;
+  });
+  const gulong on_failure = glib::connect(
       view, "load-failed", [failed](WebKitWebView*, WebKitLoadEvent, char*, GError*) -> gboolean {
         *failed = true;
         return TRUE;  // no error page: its own load would finish after this one
@@ -103,9 +102,9 @@ base::Result<base::Json> Engine::run(WebKitWebView* view, const std::string& bod
     base::Result<base::Json> value = base::error("not run");
   };
   auto outcome = std::make_shared<Outcome>();
-  auto [callback, data] = host::extensions::async_callback([outcome](GObject* source, GAsyncResult* result) {
+  auto [callback, data] = glib::async_callback([outcome](GObject* source, GAsyncResult* result) {
     GError* error = nullptr;
-    GOwned<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error));
+    auto value = glib::adopt(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error));
     if (error) {
       outcome->value = base::error(error->message);
       g_error_free(error);

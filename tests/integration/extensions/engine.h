@@ -13,8 +13,8 @@
 #include "base/json.h"
 #include "base/paths.h"
 #include "base/result.h"
-#include "host/extensions/gobject.h"
 #include "host/extensions/runtime.h"
+#include "host/glib/gobject.h"
 
 inline constexpr const char* kFixtureId = "abcdefghijklmnopabcdefghijklmnop";
 
@@ -53,7 +53,7 @@ class Engine {
   base::Path root_;
   base::Path profile_;
   base::Path extensions_;
-  host::extensions::GOwned<WebKitWebContext> context_;
+  host::glib::Owned<WebKitWebContext> context_;
   std::unique_ptr<host::extensions::ExtensionRuntime> runtime_;
   std::vector<GtkWidget*> windows_;
 };

@@ -193,11 +193,10 @@ TEST_F(RuntimeTest, TabsCreateGoesThroughTheViewsNewWindowHandler) {
   WebKitWebView* view = engine.new_page_view();
   webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(view), TRUE);
   auto requested = std::make_shared<std::vector<std::string>>();
-  host::extensions::connect_signal<GtkWidget*(WebKitNavigationAction*)>(
-      view, "create", [requested](WebKitWebView*, WebKitNavigationAction* action) -> GtkWidget* {
-        requested->push_back(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
-        return nullptr;  // the handler decides: here, no window
-      });
+  host::glib::connect(view, "create", [requested](WebKitWebView*, WebKitNavigationAction* action) -> GtkWidget* {
+    requested->push_back(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    return nullptr;  // the handler decides: here, no window
+  });
   engine.load(view, Engine::page_address("popup/popup.html"));
   EXPECT_EQ(value(view, "return await chrome.tabs.create({url: 'https://example.org/a'});"),
             (Json{{"url", "https://example.org/a"}, {"active", true}}));
