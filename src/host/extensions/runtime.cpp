@@ -340,18 +340,18 @@ void follow_address(WebKitWebView* view, const std::shared_ptr<ViewRecord>& reco
 void connect_channel(WebKitUserContentManager* manager, const std::string& channel, std::weak_ptr<RuntimeState> state,
                      bool from_page, std::shared_ptr<ViewRecord> record, std::string content_extension) {
   const std::string signal = "script-message-with-reply-received::" + channel;
-  glib::connect(
-      manager, signal.c_str(),
-      [state = std::move(state), from_page, record = std::move(record), content_extension = std::move(content_extension)](
-          WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* message_reply) -> gboolean {
-        auto reply = std::make_shared<ChannelReply>(message_reply, jsc_value_get_context(value));
-        if (auto runtime = state.lock()) {
-          runtime->receive(from_page, record, content_extension, value, reply);
-        } else {
-          reply->fail("The extension runtime has ended.");
-        }
-        return TRUE;
-      });
+  glib::connect(manager, signal.c_str(),
+                [state = std::move(state), from_page, record = std::move(record),
+                 content_extension = std::move(content_extension)](
+                    WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* message_reply) -> gboolean {
+                  auto reply = std::make_shared<ChannelReply>(message_reply, jsc_value_get_context(value));
+                  if (auto runtime = state.lock()) {
+                    runtime->receive(from_page, record, content_extension, value, reply);
+                  } else {
+                    reply->fail("The extension runtime has ended.");
+                  }
+                  return TRUE;
+                });
 }
 
 }  // namespace

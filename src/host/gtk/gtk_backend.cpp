@@ -220,8 +220,8 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
   // A content manager of its own: the script-message signal carries no view, so the manager that
   // received a message is what names the view.
   auto content = glib::adopt(webkit_user_content_manager_new());
-  auto web_view = glib::keep(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", (*profile)->context.get(),
-                                                    "user-content-manager", content.get(), nullptr)));
+  auto web_view = glib::keep(WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", (*profile)->context.get(), "user-content-manager", content.get(), nullptr)));
   // A view with browser extensions either is the browser area of the extensions installed with it,
   // or shows their pages. The extension pages' own scripts go first, so that `chrome` is there for
   // the view's initialization scripts; their links open through the new-window handler.
@@ -241,10 +241,10 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
   HostView& view = *record;
   const std::string signal = std::string("script-message-with-reply-received::") + kChannelName;
   view.track(view.content(), glib::connect(view.content(), signal.c_str(),
-                                     [this, label = b.label](WebKitUserContentManager*, JSCValue* value,
-                                                             WebKitScriptMessageReply* reply) -> gboolean {
-                                       return page_message(label, value, reply);
-                                     }));
+                                           [this, label = b.label](WebKitUserContentManager*, JSCValue* value,
+                                                                   WebKitScriptMessageReply* reply) -> gboolean {
+                                             return page_message(label, value, reply);
+                                           }));
   webkit_user_content_manager_register_script_message_handler_with_reply(view.content(), kChannelName, nullptr);
   watch_loads(view, std::move(b.page_load_handler));
   if (b.new_window_handler) view.track(view.web_view(), popups_.watch(view.web_view(), std::move(b.new_window_handler)));
@@ -252,9 +252,9 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
   // Each view paints into an X window of its own, so the X server clips overlapping views by their
   // stacking; GDK's client-side child windows let a view lower down paint over one above it.
   view.track(view.widget(), glib::connect(view.widget(), "realize", [this](GtkWidget* widget) {
-    gdk_window_ensure_native(gtk_widget_get_window(widget));
-    restack();
-  }));
+               gdk_window_ensure_native(gtk_widget_get_window(widget));
+               restack();
+             }));
   gtk_layout_put(window->layout(), view.widget(), pixels(pos.x), pixels(pos.y));
   gtk_widget_set_size_request(view.widget(), std::max(pixels(size.width), 0), std::max(pixels(size.height), 0));
   gtk_widget_show(view.widget());
@@ -267,21 +267,21 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
 void GtkBackend::watch_loads(HostView& view, PageLoadHandler handler) {
   view.track(view.web_view(),
              glib::connect(view.web_view(), "load-changed",
-                     [this, label = view.label(), handler = std::move(handler)](WebKitWebView* web_view,
-                                                                                WebKitLoadEvent event) {
-                       HostView* v = find_view(label);
-                       if (!v || v->web_view() != web_view) return;
-                       std::optional<Url> address;
-                       if (const char* uri = webkit_web_view_get_uri(web_view)) {
-                         if (auto parsed = base::parse_url(uri)) address = std::move(parsed.value());
-                       }
-                       if (event == WEBKIT_LOAD_COMMITTED) v->set_committed(address);
-                       if (!handler || !address) return;
-                       if (event == WEBKIT_LOAD_STARTED)
-                         handler(View(App(shared_from_this()), label), *address, PageLoadPhase::Started);
-                       else if (event == WEBKIT_LOAD_FINISHED)
-                         handler(View(App(shared_from_this()), label), *address, PageLoadPhase::Finished);
-                     }));
+                           [this, label = view.label(), handler = std::move(handler)](WebKitWebView* web_view,
+                                                                                      WebKitLoadEvent event) {
+                             HostView* v = find_view(label);
+                             if (!v || v->web_view() != web_view) return;
+                             std::optional<Url> address;
+                             if (const char* uri = webkit_web_view_get_uri(web_view)) {
+                               if (auto parsed = base::parse_url(uri)) address = std::move(parsed.value());
+                             }
+                             if (event == WEBKIT_LOAD_COMMITTED) v->set_committed(address);
+                             if (!handler || !address) return;
+                             if (event == WEBKIT_LOAD_STARTED)
+                               handler(View(App(shared_from_this()), label), *address, PageLoadPhase::Started);
+                             else if (event == WEBKIT_LOAD_FINISHED)
+                               handler(View(App(shared_from_this()), label), *address, PageLoadPhase::Finished);
+                           }));
 }
 
 // Each web view has a window of its own and showing one raises it, so after every show (and every

@@ -16,7 +16,7 @@ glib::Owned<GdkPixbuf> icon_pixbuf(const Icon& icon) {
     return nullptr;
   GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
   auto pixbuf = glib::adopt(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                                static_cast<int>(icon.height), static_cast<int>(icon.width) * 4));
+                                                      static_cast<int>(icon.height), static_cast<int>(icon.width) * 4));
   g_bytes_unref(bytes);
   return pixbuf;
 }
@@ -49,7 +49,8 @@ HostWindow::HostWindow(std::string label, const std::string& title, LogicalSize 
       on_event_(WindowEvent{WindowEventKind::Resized, now, scale_factor()});
     }
     const std::pair<int, int> position{e->x, e->y};
-    if (last_position_ && *last_position_ != position) on_event_(WindowEvent{WindowEventKind::Moved, now, scale_factor()});
+    if (last_position_ && *last_position_ != position)
+      on_event_(WindowEvent{WindowEventKind::Moved, now, scale_factor()});
     last_position_ = position;
     return FALSE;
   }));

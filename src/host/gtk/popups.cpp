@@ -8,10 +8,11 @@ constexpr int kDefaultWidth = 800, kDefaultHeight = 600;
 }
 
 gulong Popups::watch(WebKitWebView* opener, NewWindowHandler decide) {
-  return glib::connect(opener, "create",
-          [this, decide = std::move(decide)](WebKitWebView* from, WebKitNavigationAction* action) -> GtkWidget* {
-            return create(from, action, decide);
-          });
+  return glib::connect(
+      opener, "create",
+      [this, decide = std::move(decide)](WebKitWebView* from, WebKitNavigationAction* action) -> GtkWidget* {
+        return create(from, action, decide);
+      });
 }
 
 GtkWidget* Popups::create(WebKitWebView* opener, WebKitNavigationAction* action, const NewWindowHandler& decide) {

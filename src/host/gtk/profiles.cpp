@@ -23,7 +23,7 @@ Result<Profile*> Profiles::profile_for(const Path& folder) {
   if (auto found = profiles_.find(*key); found != profiles_.end()) return found->second.get();
 
   auto data = glib::adopt(webkit_website_data_manager_new("base-data-directory", key->c_str(), "base-cache-directory",
-                                                     (*key / "cache").c_str(), nullptr));
+                                                          (*key / "cache").c_str(), nullptr));
   auto web_context = glib::adopt(webkit_web_context_new_with_website_data_manager(data.get()));
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data.get()),
                                                (*key / "cookies.sqlite").c_str(),

@@ -138,14 +138,15 @@ TEST_F(BridgeTest, ASaveInTheEditorReachesTheOpenPanelWithOneFocusEvent) {
   ASSERT_TRUE(wait_loaded("shortcuts", "obrinthal://app/shortcuts.html"));
   // The popup refreshes its list on focus; the push announces itself with an event of its own, which
   // the window system's focus changes cannot be mistaken for.
-  ASSERT_EQ(js("panel", "window.__pushedFocus = 0; window.addEventListener('focus', e => {"
-                        " if (!e.isTrusted) window.__pushedFocus++; }); true"),
+  ASSERT_EQ(js("panel",
+               "window.__pushedFocus = 0; window.addEventListener('focus', e => {"
+               " if (!e.isTrusted) window.__pushedFocus++; }); true"),
             true);
 
   const shortcuts::Keys saved{"Alt+Shift+P", "Ctrl+F2", ""};
   const Json record = shortcuts::keys_to_value(saved);
-  EXPECT_EQ(invoke("shortcuts", "save_shortcuts", {{"keys", {{"activate", "alt+shift+p"}, {"analyze", "Ctrl+F02"},
-                                                             {"visibility", " "}}}}),
+  EXPECT_EQ(invoke("shortcuts", "save_shortcuts",
+                   {{"keys", {{"activate", "alt+shift+p"}, {"analyze", "Ctrl+F02"}, {"visibility", " "}}}}),
             (Json{{"ok", record}}));
 
   EXPECT_TRUE(wait_js("panel", "JSON.stringify(window.__obDesktopKeys) === " + Json(record.dump()).dump()));

@@ -36,8 +36,9 @@ Engine::Engine() {
 
   auto loaded = host::extensions::load_extensions(extensions_);
   if (!loaded) throw std::runtime_error(loaded.error_text());
-  auto data = glib::adopt(webkit_website_data_manager_new(
-      "base-data-directory", (profile_ / "data").c_str(), "base-cache-directory", (profile_ / "cache").c_str(), nullptr));
+  auto data =
+      glib::adopt(webkit_website_data_manager_new("base-data-directory", (profile_ / "data").c_str(),
+                                                  "base-cache-directory", (profile_ / "cache").c_str(), nullptr));
   context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
   runtime_ = std::make_unique<host::extensions::ExtensionRuntime>(context_.get(), std::move(loaded->extensions), profile_);
 }
@@ -82,8 +83,8 @@ std::string Engine::load(WebKitWebView* view, const std::string& address) {
   const gulong on_change = glib::connect(view, "load-changed", [finished](WebKitWebView*, WebKitLoadEvent event) {
     if (event == WEBKIT_LOAD_FINISHED) *finished = true;
   });
-  const gulong on_failure = glib::connect(
-      view, "load-failed", [failed](WebKitWebView*, WebKitLoadEvent, char*, GError*) -> gboolean {
+  const gulong on_failure =
+      glib::connect(view, "load-failed", [failed](WebKitWebView*, WebKitLoadEvent, char*, GError*) -> gboolean {
         *failed = true;
         return TRUE;  // no error page: its own load would finish after this one
       });
@@ -104,7 +105,8 @@ base::Result<base::Json> Engine::run(WebKitWebView* view, const std::string& bod
   auto outcome = std::make_shared<Outcome>();
   auto [callback, data] = glib::async_callback([outcome](GObject* source, GAsyncResult* result) {
     GError* error = nullptr;
-    auto value = glib::adopt(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error));
+    auto value =
+        glib::adopt(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error));
     if (error) {
       outcome->value = base::error(error->message);
       g_error_free(error);

@@ -16,9 +16,7 @@ void run_pending() {
   }
 }
 
-glib::Owned<GSimpleAction> new_action() {
-  return glib::adopt(g_simple_action_new("act", G_VARIANT_TYPE_STRING));
-}
+glib::Owned<GSimpleAction> new_action() { return glib::adopt(g_simple_action_new("act", G_VARIANT_TYPE_STRING)); }
 
 }  // namespace
 
@@ -67,7 +65,8 @@ TEST(GuardedDeathTest, AnExceptionEndsTheProcessWithStatus101AndAReport) {
        "fatal error in the test body: unknown exception"},
       {"async completion",
        [] {
-         auto [callback, data] = glib::async_callback([](GObject*, GAsyncResult*) { throw std::runtime_error("late"); });
+         auto [callback, data] =
+             glib::async_callback([](GObject*, GAsyncResult*) { throw std::runtime_error("late"); });
          GTask* task = g_task_new(nullptr, nullptr, callback, data);
          g_task_return_boolean(task, TRUE);
          g_object_unref(task);
