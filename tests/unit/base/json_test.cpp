@@ -36,7 +36,15 @@ TEST(JsonParse, TakesOneValueFollowedByNothingButWhiteSpace) {
 TEST(JsonParse, NamesTheOffsetOfANulByte) {
   const auto parsed = base::json_parse("[1]\0]"s);
   ASSERT_FALSE(parsed.ok());
-  EXPECT_EQ(parsed.error_text(), "invalid JSON: a NUL byte at offset 3");
+  EXPECT_EQ(parsed.error_text(), "a NUL byte at offset 3");
+}
+
+TEST(JsonParse, RefusesNestingDeeperThanTheBound) {
+  const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  EXPECT_TRUE(base::json_parse(nested(8), 8).ok());
+  EXPECT_EQ(base::json_parse(nested(9), 8).error_text(), "nested too deeply");
+  EXPECT_EQ(base::json_parse(nested(1000000), 128).error_text(), "nested too deeply");
+  EXPECT_EQ(base::json_parse("[1]\0]"s, 8).error_text(), "a NUL byte at offset 3");
 }
 
 }  // namespace
