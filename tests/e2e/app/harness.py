@@ -170,11 +170,16 @@ def screen_colours(x, y, width, height):
     return {"#%02x%02x%02x" % pixel for pixel in screen_pixels(x, y, width, height)}
 
 
+def window_pixels(window_id, x, y, width, height):
+    """The pixels of a rectangle of the window as the screen shows them, like screen_pixels."""
+    left, top, _, _ = window_geometry(window_id)
+    return screen_pixels(left + x, top + y, width, height)
+
+
 def window_colour(window_id, x, y):
     """The colour at a point of the window, as lower-case #rrggbb."""
-    left, top, _, _ = window_geometry(window_id)
-    (colour,) = screen_colours(left + x, top + y, 1, 1)
-    return colour
+    (pixel,) = window_pixels(window_id, x, y, 1, 1)
+    return "#%02x%02x%02x" % pixel
 
 
 def toolbar_background(window_id):

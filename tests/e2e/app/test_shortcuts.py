@@ -12,8 +12,8 @@ import shutil
 import time
 import unittest
 
-from harness import (App, LoopbackSite, click, key, screen_pixels, toolbar_background, type_text, wait_until,
-                     window_colour, window_geometry)
+from harness import (App, LoopbackSite, click, key, toolbar_background, type_text, wait_until, window_colour,
+                     window_pixels)
 
 BINARY = os.environ["OB_APP_BINARY"]
 # Time for the focus watcher to see a focus change; it looks several times a second.
@@ -42,9 +42,8 @@ def near(pixel, colour, tolerance=40):
 def lowest_accent_text(wid):
     """The middle of the lowest run of accent-coloured rows in the open panel: the popup's link to the
     shortcut editor, which ends the popup below its accent-coloured buttons. None before it shows."""
-    left, top, _, _ = window_geometry(wid)
     x0, y0, width, height = PANEL
-    pixels = screen_pixels(left + x0, top + y0, width, height)
+    pixels = window_pixels(wid, *PANEL)
     rows = {}
     for i, pixel in enumerate(pixels):
         if near(pixel, POPUP_ACCENT):
@@ -57,12 +56,6 @@ def lowest_accent_text(wid):
         run.append(run[-1] - 1)
     xs = [x for y in run for x in rows[y]]
     return x0 + sum(xs) // len(xs), y0 + sum(run) // len(run)
-
-
-def area_pixels(wid, area):
-    left, top, _, _ = window_geometry(wid)
-    x, y, width, height = area
-    return screen_pixels(left + x, top + y, width, height)
 
 
 class GrabProbe:
@@ -177,17 +170,17 @@ class ShortcutsTest(unittest.TestCase):
         wait_until(lambda: self.probe.held("ctrl+shift+x"), what="the hotkeys to be registered")
         return wid
 
-    def start_ready(self, home=None):
-        """The program started, focused, its toolbar page up and its hotkeys registered."""
+    def start_ready(self, home=None, activate="ctrl+shift+x"):
+        """The program started, focused, its toolbar page up and its `activate` hotkey registered."""
         app = self.start(home)
-        self.assertFalse(self.probe.held("ctrl+shift+x"), "hotkeys are registered before the window has the focus")
+        self.assertFalse(self.probe.held(activate), "hotkeys are registered before the window has the focus")
         wid = app.focus()
         wait_until(lambda: toolbar_background(wid) == "#f1f3f1", what="the toolbar page")
+        wait_until(lambda: self.probe.held(activate), what=f"{activate} to be registered")
         return app, wid
 
     def test_activate_toggles_the_panel(self):
         app, wid = self.start_ready()
-        wait_until(lambda: self.probe.held("ctrl+shift+x"), what="the hotkeys to be registered")
         self.assertFalse(panel_open(wid))
         for opened in (True, False, True):
             key("ctrl+shift+x")
@@ -199,7 +192,6 @@ class ShortcutsTest(unittest.TestCase):
         site = LoopbackSite({"/": ("text/html", "<title>loopback</title><h1>Loopback page</h1>")})
         self.addCleanup(site.close)
         app, wid = self.start_ready()
-        self.focus_and_wait_for_hotkeys(app)
         # The keys go to the start page until the shortcut moves them to the address field.
         click(wid, *START_PAGE_BACKGROUND_POINT)
         self.press_and_expect(app, "ctrl+l", "shortcut: FocusAddress")
@@ -212,7 +204,6 @@ class ShortcutsTest(unittest.TestCase):
         home = tempfile.mkdtemp(prefix="ob-e2e-home-")
         self.addCleanup(shutil.rmtree, home, True)
         app, wid = self.start_ready(home)
-        self.focus_and_wait_for_hotkeys(app)
         key("ctrl+shift+x")
         wait_until(lambda: panel_open(wid), what="the panel")
 
@@ -224,12 +215,12 @@ class ShortcutsTest(unittest.TestCase):
             place, seen[0] = seen[0], lowest_accent_text(wid)
             return seen[0] if place is not None and place == seen[0] else None
         link = wait_until(link_settled, interval=1.0, what="the popup's link to the shortcut editor")
-        editor_before = area_pixels(wid, EDITOR)
+        editor_before = window_pixels(wid, *EDITOR)
         click(wid, *link)
 
         # While the editor is open the keys are the editor's: the hotkeys are released.
         wait_until(lambda: not self.probe.held("ctrl+shift+x"), what="the hotkeys to be released for the editor")
-        wait_until(lambda: area_pixels(wid, EDITOR) != editor_before, what="the shortcut editor")
+        wait_until(lambda: window_pixels(wid, *EDITOR) != editor_before, what="the shortcut editor")
         key("Tab", "Tab", "space")  # past the close button to the first shortcut, and record
         key("alt+shift+p")
         key("Tab", "Tab", "Tab", "Tab", "Tab", "space")  # past the other shortcuts, Reset and Cancel to Save
@@ -245,9 +236,7 @@ class ShortcutsTest(unittest.TestCase):
         wait_until(lambda: not panel_open(wid), what="the panel to close with the new key")
         app.stop()
 
-        app, wid = self.start_ready(home)
-        app.focus()
-        wait_until(lambda: self.probe.held("alt+shift+p"), what="the saved key to be registered after the restart")
+        app, wid = self.start_ready(home, activate="alt+shift+p")
         self.assertFalse(self.probe.held("ctrl+shift+x"), "the default key is registered after the restart")
         key("alt+shift+p")
         wait_until(lambda: panel_open(wid), what="the panel to open with the saved key")
