@@ -1,7 +1,5 @@
 #include "engine.h"
 
-#include <stdlib.h>
-
 #include <chrono>
 #include <stdexcept>
 
@@ -23,9 +21,6 @@ void must(const base::Status& status) {
 }  // namespace
 
 Engine::Engine() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "ob-ext-engine-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-  root_ = std::filesystem::canonical(pattern);
   profile_ = root_ / "profile";
   extensions_ = root_ / "extensions";
   std::filesystem::create_directories(profile_);
@@ -49,8 +44,6 @@ Engine::~Engine() {
   wait_for([] { return !g_main_context_pending(nullptr); });
   runtime_.reset();
   context_.reset();
-  std::error_code ec;
-  std::filesystem::remove_all(root_, ec);
 }
 
 WebKitWebView* Engine::new_view() {

@@ -15,6 +15,7 @@
 #include "base/result.h"
 #include "host/extensions/runtime.h"
 #include "host/glib/gobject.h"
+#include "temp_folder.h"
 
 inline constexpr const char* kFixtureId = "abcdefghijklmnopabcdefghijklmnop";
 
@@ -50,7 +51,8 @@ class Engine {
   static std::string page_address(const std::string& path, const std::string& id = kFixtureId);
 
  private:
-  base::Path root_;
+  obtest::TempFolder root_folder_{"ob-ext-engine"};
+  const base::Path root_ = root_folder_.path();
   base::Path profile_;
   base::Path extensions_;
   host::glib::Owned<WebKitWebContext> context_;

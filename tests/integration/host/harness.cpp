@@ -54,19 +54,10 @@ int toplevel_count() {
   return count;
 }
 
-void HostTest::SetUp() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "ob-host-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  temp_ = pattern;
-  setenv("XDG_DATA_HOME", (temp_ / "data").c_str(), 1);
-}
-
 void HostTest::TearDown() {
   if (backend_) backend_->shutdown();
   backend_.reset();
   pump_for(50ms);
-  std::error_code ec;
-  std::filesystem::remove_all(temp_, ec);
 }
 
 void HostTest::start(host::Context context, host::CommandHandler handler) {

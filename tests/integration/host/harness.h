@@ -13,6 +13,8 @@
 
 #include "host/gtk/gtk_backend.h"
 #include "host/host.h"
+#include "scoped_env.h"
+#include "temp_folder.h"
 
 namespace hosttest {
 
@@ -31,7 +33,6 @@ int toplevel_count();
 
 class HostTest : public ::testing::Test {
  protected:
-  void SetUp() override;
   void TearDown() override;
 
   void start(host::Context context, host::CommandHandler handler = {});
@@ -59,9 +60,12 @@ class HostTest : public ::testing::Test {
   // Runs a promise-returning expression in the page and waits for it: {"ok": value} or {"err": text}.
   host::Json settle(const std::string& label, const std::string& promise_expression);
 
-  std::filesystem::path temp_;
+  obtest::TempFolder temp_folder_{"ob-host"};
+  const std::filesystem::path temp_ = temp_folder_.path();
 
  private:
+  // The application's data folder lies in the test's folder.
+  obtest::ScopedEnv data_home_{"XDG_DATA_HOME", (temp_ / "data").c_str()};
   std::shared_ptr<host::gtk::GtkBackend> backend_;
 };
 

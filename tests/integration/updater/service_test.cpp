@@ -13,6 +13,7 @@
 #include "base/semver.h"
 #include "host/updater/release_record.h"
 #include "host/updater/update_service.h"
+#include "scoped_env.h"
 #include "updater_fixtures.h"
 
 namespace {
@@ -234,17 +235,8 @@ class InstallTest : public UpdateServiceTest {
  protected:
   void SetUp() override {
     exits().clear();
-    const char* old = std::getenv("TMPDIR");
-    if (old) saved_tmpdir_ = old;
     tmp_ = std::make_unique<TempFolder>();
-    setenv("TMPDIR", tmp_->path().c_str(), 1);
-  }
-  void TearDown() override {
-    if (saved_tmpdir_) {
-      setenv("TMPDIR", saved_tmpdir_->c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
+    tmpdir_.emplace("TMPDIR", tmp_->path().c_str());
   }
 
   // Publishes `package` signed for `version` and runs check, download and install as the
@@ -268,7 +260,7 @@ class InstallTest : public UpdateServiceTest {
   }
 
   std::unique_ptr<TempFolder> tmp_;
-  std::optional<std::string> saved_tmpdir_;
+  std::optional<obtest::ScopedEnv> tmpdir_;
   int published_ = 0;
 };
 

@@ -94,17 +94,6 @@ std::string read_bytes(const fs::path& p) {
   return s.str();
 }
 
-TempFolder::TempFolder() {
-  std::string pattern = (fs::temp_directory_path() / "ob-updater-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
 SigningKey::SigningKey(const fs::path& folder, const std::string& name)
     : folder_(folder), public_file_(folder / (name + ".pub")), secret_file_(folder / (name + ".key")) {
   run_tool({"minisign", "-G", "-W", "-f", "-p", public_file_.string(), "-s", secret_file_.string()});

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace updater_test {
 
 namespace fs = std::filesystem;
@@ -21,18 +23,7 @@ std::string base64_decode(std::string_view text);
 void write_bytes(const fs::path& p, std::string_view bytes);
 std::string read_bytes(const fs::path& p);
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using obtest::TempFolder;
 
 class SigningKey {
  public:

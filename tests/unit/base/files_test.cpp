@@ -6,6 +6,7 @@
 #include "base/files.h"
 #include "base/json.h"
 #include "base/paths.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -13,13 +14,8 @@ namespace fs = std::filesystem;
 
 class TempDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/ob-files-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
+  obtest::TempFolder temp{"ob-files"};
+  const fs::path dir = temp.path();
 };
 
 TEST_F(TempDir, ReadAndWriteRoundTripAndErrorsCarryTheSystemText) {

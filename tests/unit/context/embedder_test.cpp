@@ -9,6 +9,7 @@
 
 #include "fixture_pages.h"
 #include "html_scripts.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -66,17 +67,8 @@ TEST(InlineScripts, HashIsTheCspSha256SourceOfTheText) {
 // Runs the embedder over files written into a fresh folder.
 class Embedder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "ob-embed-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    fs::create_directory(dir_ / "ui");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ / "ui" / name, std::ios::binary) << bytes;
-  }
+  void SetUp() override { fs::create_directory(dir_ / "ui"); }
+  void write(const std::string& name, const std::string& bytes) { temp_.write(fs::path("ui") / name, bytes); }
 
   // The tool's exit status; its error output is kept in errors_.
   int run(const std::vector<std::string>& files) {
@@ -92,7 +84,8 @@ class Embedder : public ::testing::Test {
   fs::path in_ui(const std::string& name) const { return dir_ / "ui" / name; }
   fs::path out() const { return dir_ / "table.cpp"; }
 
-  fs::path dir_;
+  obtest::TempFolder temp_{"ob-embed"};
+  const fs::path dir_ = temp_.path();
   std::string errors_;
 };
 

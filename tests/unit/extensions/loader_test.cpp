@@ -7,6 +7,8 @@
 namespace host::extensions {
 namespace {
 
+using obtest::TempFolder;
+
 constexpr const char* kPlainManifest = R"({"manifest_version": 3, "name": "Plain", "version": "1.0"})";
 
 TEST(LoaderTest, IdentifierComesFromKeyThenFolderNameThenPath) {

@@ -7,6 +7,8 @@
 namespace host::extensions {
 namespace {
 
+using obtest::TempFolder;
+
 using Outcome = ResourceLookup::Outcome;
 
 class ResourceTest : public ::testing::Test {

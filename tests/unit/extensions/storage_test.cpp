@@ -8,6 +8,8 @@
 namespace host::extensions {
 namespace {
 
+using obtest::TempFolder;
+
 using base::Json;
 
 class StorageTest : public ::testing::Test {

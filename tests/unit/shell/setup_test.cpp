@@ -15,50 +15,24 @@
 #include "shell/ext_mode.h"
 #include "shell/startup.h"
 #include "shell_fixture.h"
+#include "scoped_env.h"
 #include "stdout_capture.h"
+#include "temp_folder.h"
 
 namespace shelltest {
 namespace {
 
 using namespace std::chrono_literals;
 using host::fake::FakeRuntime;
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = ::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
-
-std::filesystem::path make_temp_dir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "shell-setup-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
+using obtest::ScopedEnv;
 
 class Setup : public ::testing::Test {
  protected:
   FakeClock clock;
   std::shared_ptr<FakeBackend> backend = FakeBackend::create();
   std::shared_ptr<FakeRuntime> runtime = std::make_shared<FakeRuntime>(backend);
-  std::filesystem::path data_home = make_temp_dir();
+  obtest::TempFolder temp{"shell-setup"};
+  const std::filesystem::path data_home = temp.path();
   std::optional<ScopedEnv> xdg;
 
   void SetUp() override {
@@ -76,7 +50,6 @@ class Setup : public ::testing::Test {
     for (const char* label : {"toolbar", "browser", "panel", "extmenu", "shortcuts"}) backend->remove_view(label);
     host::install_runtime(nullptr);
     xdg.reset();
-    std::filesystem::remove_all(data_home);
   }
 
   // The operations on windows and views, without those of the update check's thread.

@@ -12,6 +12,8 @@
 #include "fake_app.h"
 #include "print_keys.h"
 #include "shortcuts/editor.h"
+#include "scoped_env.h"
+#include "temp_folder.h"
 
 namespace shortcuts {
 namespace {
@@ -150,20 +152,10 @@ TEST_F(ShowShortcuts, AFailingStepEndsTheCommandWithItsTextAndKeepsTheHotkeysOff
 struct SaveShortcuts : FakeApp {
   void SetUp() override {
     FakeApp::SetUp();
-    char tmpl[] = "/tmp/ob-editor-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME")) saved_xdg = xdg;
-    if (const char* home = std::getenv("HOME")) saved_home = home;
-    setenv("XDG_DATA_HOME", dir.c_str(), 1);
     cache_keys(kBefore);
   }
   void TearDown() override {
     FakeApp::TearDown();
-    if (saved_xdg) setenv("XDG_DATA_HOME", saved_xdg->c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
-    if (saved_home) setenv("HOME", saved_home->c_str(), 1);
-    fs::remove_all(dir);
   }
 
   fs::path folder() const { return dir / "app.obrinthal.desktop"; }
@@ -177,8 +169,10 @@ struct SaveShortcuts : FakeApp {
   }
 
   const Keys kBefore{"Alt+1", "", "Ctrl+F2"};
-  fs::path dir;
-  std::optional<std::string> saved_xdg, saved_home;
+  obtest::TempFolder temp{"ob-editor"};
+  const fs::path dir = temp.path();
+  obtest::ScopedEnv xdg{"XDG_DATA_HOME", dir.c_str()};
+  obtest::ScopedEnv home{"HOME", std::getenv("HOME")};  // put back after a test takes it away
 };
 
 TEST_F(SaveShortcuts, StoresTheNormalisedRecordAndMakesItTheRecordInForce) {

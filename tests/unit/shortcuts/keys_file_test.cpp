@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,8 @@
 #include "shortcuts/keys_cache.h"
 #include "shortcuts/keys_file.h"
 #include "shortcuts/keys_reader.h"
+#include "scoped_env.h"
+#include "temp_folder.h"
 
 namespace shortcuts {
 namespace {
@@ -19,18 +20,9 @@ namespace fs = std::filesystem;
 
 class TempDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/ob-shortcuts-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path write(const std::string& bytes) {
-    const fs::path p = dir / "shortcuts.json";
-    EXPECT_TRUE(base::write_file(p, bytes).ok());
-    return p;
-  }
-  fs::path dir;
+  fs::path write(const std::string& bytes) { return temp.write("shortcuts.json", bytes); }
+  obtest::TempFolder temp{"ob-shortcuts"};
+  const fs::path dir = temp.path();
 };
 
 const Keys kDefaults{"Ctrl+Shift+X", "Ctrl+Shift+Z", ""};
@@ -144,7 +136,7 @@ TEST_F(TempDir, AFailedWriteReportsTheSystemTextAndKeepsTheOldFile) {
 TEST_F(TempDir, StartUpLoadFillsTheCacheThatCurrentKeysReads) {
   EXPECT_EQ(current_keys(), kDefaults);
 
-  ASSERT_EQ(setenv("XDG_DATA_HOME", dir.c_str(), 1), 0);
+  obtest::ScopedEnv xdg("XDG_DATA_HOME", dir.c_str());
   const auto path = shortcuts_file_path();
   ASSERT_TRUE(path.has_value());
   EXPECT_EQ(*path, dir / "app.obrinthal.desktop" / "shortcuts.json");
@@ -161,14 +153,11 @@ TEST_F(TempDir, StartUpLoadFillsTheCacheThatCurrentKeysReads) {
   EXPECT_EQ(current_keys(), (Keys{"Ctrl+B", "", ""}));
 
   // Without a local-data folder there is no path, and the load gives the defaults.
-  ASSERT_EQ(unsetenv("XDG_DATA_HOME"), 0);
-  const char* home = getenv("HOME");
-  const std::optional<std::string> saved_home = home ? std::optional<std::string>(home) : std::nullopt;
-  ASSERT_EQ(unsetenv("HOME"), 0);
+  obtest::ScopedEnv no_xdg("XDG_DATA_HOME", nullptr);
+  obtest::ScopedEnv no_home("HOME", nullptr);
   EXPECT_FALSE(shortcuts_file_path().has_value());
   EXPECT_EQ(load_keys(), kDefaults);
   EXPECT_EQ(current_keys(), kDefaults);
-  if (saved_home) setenv("HOME", saved_home->c_str(), 1);
 }
 
 }  // namespace

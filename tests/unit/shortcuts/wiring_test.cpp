@@ -17,6 +17,8 @@
 #include "shortcuts/actions.h"
 #include "shortcuts/editor.h"
 #include "shortcuts/registration.h"
+#include "scoped_env.h"
+#include "temp_folder.h"
 
 namespace shortcuts {
 namespace {
@@ -30,17 +32,13 @@ struct Started : ::testing::Test {
   FakeClock clock;
   std::shared_ptr<host::fake::FakeRuntime> runtime = std::make_shared<host::fake::FakeRuntime>();
   std::shared_ptr<FakeBackend> backend;
-  fs::path dir;
-  std::optional<std::string> saved_xdg;
+  obtest::TempFolder temp{"ob-wiring"};
+  const fs::path dir = temp.path();
+  obtest::ScopedEnv xdg{"XDG_DATA_HOME", dir.c_str()};
 
   void SetUp() override {
     clock.install();
     reset_shortcut_state();
-    char tmpl[] = "/tmp/ob-wiring-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME")) saved_xdg = xdg;
-    setenv("XDG_DATA_HOME", dir.c_str(), 1);
     ASSERT_TRUE(base::create_dir_all(folder()));
     ASSERT_TRUE(base::write_file(file(), keys_file_text(kFileKeys)));
 
@@ -53,9 +51,6 @@ struct Started : ::testing::Test {
   }
   void TearDown() override {
     backend->shutdown();
-    if (saved_xdg) setenv("XDG_DATA_HOME", saved_xdg->c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
-    fs::remove_all(dir);
   }
 
   fs::path folder() const { return dir / "app.obrinthal.desktop"; }
