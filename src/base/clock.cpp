@@ -25,6 +25,7 @@ std::atomic<Clock*> current{&system_clock};
 MonoTime monotonic_now() { return current.load()->monotonic_now(); }
 WallTime unix_time_now() { return current.load()->unix_time_now(); }
 void sleep_thread(std::chrono::nanoseconds d) { current.load()->sleep(d); }
+std::function<void()> clock_for_new_thread() { return current.load()->for_new_thread(); }
 void set_clock(Clock* clock) { current.store(clock ? clock : &system_clock); }
 
 }  // namespace base

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "base/clock.h"
 #include "base/log.h"
 
 namespace base {
@@ -14,6 +15,7 @@ namespace base {
 struct JoinableThread::State {
   pthread_t handle{};
   std::function<void()> body;
+  std::function<void()> inherit_clock;  // runs on the new thread before the body
   std::string name;
   std::optional<std::string> failure;  // set when the body ended by an uncaught exception
   bool joined = false;
@@ -40,6 +42,7 @@ extern "C" void* thread_entry(void* arg) {
   auto& state = *start->state;
   if (!state.name.empty()) pthread_setname_np(pthread_self(), state.name.substr(0, 15).c_str());
   try {
+    if (state.inherit_clock) state.inherit_clock();
     state.body();
   } catch (...) {
     const std::string what = describe(std::current_exception());
@@ -48,6 +51,7 @@ extern "C" void* thread_entry(void* arg) {
     state.failure = what;
   }
   state.body = nullptr;
+  state.inherit_clock = nullptr;
   return nullptr;
 }
 
@@ -55,6 +59,7 @@ Result<std::shared_ptr<JoinableThread::State>> start_thread(const ThreadOptions&
                                                            std::function<void()> body, bool detach) {
   auto state = std::make_shared<JoinableThread::State>();
   state->body = std::move(body);
+  state->inherit_clock = clock_for_new_thread();
   state->name = options.name;
 
   pthread_attr_t attr;

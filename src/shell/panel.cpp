@@ -32,7 +32,9 @@ double panel_progress() {
 
 void reset_panel_state_for_tests() {
   panel_open = false;
-  panel_generation = 0;
+  // The count only ever grows, so a slide left over from an earlier test can never pass for one of
+  // the next test's.
+  panel_generation.fetch_add(1);
   set_progress(0.0);
 }
 

@@ -15,7 +15,7 @@ inline constexpr double kFullSlideMs = 260;
 inline constexpr double kShortestSlideShare = 0.25;
 inline constexpr auto kSlideStep = std::chrono::milliseconds(8);
 
-// The panel state last requested, and the number of toggles so far.
+// The panel state last requested, and a count that every toggle moves on.
 extern std::atomic<bool> panel_open;
 extern std::atomic<uint64_t> panel_generation;
 // How far the panel is slid in: 0.0 out, 1.0 fully in.

@@ -3,10 +3,13 @@
 //
 // Threads of the application loop for ever, so a test ends with threads still asleep in its clock.
 // The process clock is therefore one switch that is never destroyed: it forwards to the clock
-// installed now, and a thread stays with the clock it first slept in. When that clock is gone the
-// thread parks for good at its next sleep, and the next test's clock never sees it. The thread that
+// installed now, and a thread stays with the clock it was started under (or, for a thread started
+// some other way, the one it first slept in). When that clock is gone the thread's time stands still
+// and it parks for good at its next sleep, so the next test's clock never sees it: not even a thread
+// that a test asked for and the system started only after the next test had begun. The thread that
 // installs the clocks (the test's own) is never bound: it outlives them all.
 
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -110,13 +113,21 @@ class ClockSwitch final : public base::Clock {
     }
   }
 
- private:
-  // The clock whose time this thread reads: its own while that lives, else the one installed.
-  std::shared_ptr<State> pick() {
-    if (bound_) {
-      std::lock_guard lock(bound_->mutex);
-      if (!bound_->closed) return bound_;
+  std::function<void()> for_new_thread() override {
+    std::shared_ptr<State> s;
+    {
+      std::lock_guard lock(mutex_);
+      s = (std::this_thread::get_id() == installer_ || !bound_) ? current_ : bound_;
     }
+    if (!s) return {};
+    return [s] { bound_ = s; };
+  }
+
+ private:
+  // The clock whose time this thread reads: its own (standing still once it is gone), else the one
+  // installed now.
+  std::shared_ptr<State> pick() {
+    if (bound_) return bound_;
     std::lock_guard lock(mutex_);
     return current_;
   }

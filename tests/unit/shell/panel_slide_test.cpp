@@ -293,11 +293,12 @@ class PanelToggleFailure : public PanelSlide, public ::testing::WithParamInterfa
 TEST_P(PanelToggleFailure, LeavesTheStateChangedAndDoesNothingElse) {
   GetParam().arrange(*backend);
   backend->take_ops();
+  const uint64_t toggles = shell::panel_generation.load();
   auto opened = shell::set_panel_open(app, true);
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error_text(), GetParam().error);
   EXPECT_TRUE(shell::panel_open.load());
-  EXPECT_EQ(shell::panel_generation.load(), 1u);
+  EXPECT_EQ(shell::panel_generation.load(), toggles + 1);
   EXPECT_TRUE(backend->ops_of({"window_inner_size", "emit_to_view"}).empty());
   EXPECT_FALSE(backend->wait_for_posts(1, 50ms));
   EXPECT_EQ(clock.sleepers(), 0u);
