@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/clock.h"
+#include "base/thread.h"
 #include "host/fake/fake_host.h"
 
 namespace {
@@ -91,6 +92,31 @@ TEST_F(ClockFixture, LoopingSleeperIsSteppedOnePassAtATime) {
     ASSERT_TRUE(eventually([&] { return passes.load() == expected; }));
   }
   looper.join();
+}
+
+// A thread asked for under one clock may first run after that clock is gone and the next test's is
+// in place: it must keep to its own clock, neither counting as a sleeper of the new one nor reading
+// its time.
+TEST_F(ClockFixture, AThreadStartedLateKeepsTheClockItWasStartedUnder) {
+  std::atomic<bool> go{false};
+  std::atomic<bool> read{false};
+  base::MonoTime seen{};
+  {
+    FakeClock first;
+    first.install();
+    first.advance(5s);
+    ASSERT_TRUE(base::spawn_thread({"late", 0}, [&] {
+                  while (!go) std::this_thread::sleep_for(1ms);
+                  seen = base::monotonic_now();
+                  read = true;
+                  base::sleep_thread(10ms);  // parks for good: its clock is gone
+                }).ok());
+  }
+  clock.install();
+  go = true;
+  ASSERT_TRUE(eventually([&] { return read.load(); }));
+  EXPECT_EQ(seen - base::monotonic_now(), 5s);
+  EXPECT_FALSE(clock.wait_for_sleepers(1, 200ms));
 }
 
 TEST_F(ClockFixture, ZeroSleepReturnsAtOnce) {
