@@ -6,8 +6,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 build="$root/build"
 extra=()
-# Benchmarks are measured on purpose, not in every test run.
-skip="bench"
 if [ "${1:-}" = "--sanitize" ]; then
   build="$root/build-sanitize"
   extra=(-DOB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
@@ -16,4 +14,5 @@ else
 fi
 cmake -S "$root" -B "$build" -G Ninja -DOB_WERROR=ON "${extra[@]}"
 cmake --build "$build"
-ctest --test-dir "$build" --output-on-failure -LE "$skip" -j "$(nproc)"
+# Benchmarks are measured on purpose, not in every test run.
+ctest --test-dir "$build" --output-on-failure -LE bench -j "$(nproc)"

@@ -3,12 +3,10 @@ logo button, its mode picker switches the extension's display mode, and the tool
 hiding the logo button."""
 
 import os
-import shutil
 import subprocess
-import tempfile
 import unittest
 
-from harness import App, click, wait_until, window_geometry
+from harness import App, click, wait_until, window_pixels
 
 BINARY = os.environ["OB_APP_BINARY"]
 
@@ -21,41 +19,23 @@ LOGO_PANEL_OPEN = (1184, 22)
 PHANTOM = (1202, 148)
 
 
-def grab(window_id, area, path):
-    """The pixels of `area` (x, y, width, height) of the window as the screen shows them, as a PNG."""
-    ox, oy, _, _ = window_geometry(window_id)
-    x, y, w, h = area
-    subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{ox + x}+{oy + y}", "+repage", path],
-                   check=True, capture_output=True)
-    return path
-
-
-def colours(path):
-    return int(subprocess.run(["identify", "-format", "%k", path], capture_output=True, text=True,
-                              check=True).stdout)
-
-
 def differing_pixels(a, b):
-    done = subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True, text=True)
-    return int(float(done.stderr.split()[0]))
+    return sum(p != q for p, q in zip(a, b))
 
 
 class PanelTest(unittest.TestCase):
-    def setUp(self):
-        self.shots = tempfile.mkdtemp(prefix="ob-e2e-panel-")
-        self.addCleanup(shutil.rmtree, self.shots, True)
-
-    def tooltip(self, wid, place, name):
-        """The tooltip the toolbar shows for what lies at `place`: the area below the pointer, once
-        it holds more than one colour. The pointer moves a little so the page notices it."""
+    def tooltip(self, wid, place):
+        """The tooltip the toolbar shows for what lies at `place`: the pixels of the area below the
+        pointer, once it holds more than one colour. The pointer moves a little so the page notices
+        it."""
         x, y = place
         step = [0]
 
         def shown():
             step[0] += 1
             subprocess.run(["xdotool", "mousemove", "--window", wid, str(x + step[0] % 2), str(y)], check=True)
-            shot = grab(wid, (x - 120, 44, 240, 60), os.path.join(self.shots, f"{name}-{step[0]}.png"))
-            return shot if colours(shot) > 1 else None
+            pixels = window_pixels(wid, x - 120, 44, 240, 60)
+            return pixels if len(set(pixels)) > 1 else None
         return wait_until(shown, interval=1.0, what=f"a tooltip at {place}")
 
     def test_the_popup_switches_to_phantom_and_the_logo_button_hides(self):
@@ -63,7 +43,7 @@ class PanelTest(unittest.TestCase):
             app.wait_for_message(r"^main window created \(toolbar \+ browser views\)$")
             wid = app.focus()
             # The logo button's tooltip shows once the toolbar page is up.
-            logo_tip = self.tooltip(wid, LOGO_PANEL_CLOSED, "logo")
+            logo_tip = self.tooltip(wid, LOGO_PANEL_CLOSED)
             click(wid, *LOGO_PANEL_CLOSED)
 
             # Choosing the mode again changes nothing, so the click is repeated until the panel has
@@ -78,7 +58,7 @@ class PanelTest(unittest.TestCase):
             # The logo button has gone from the toolbar: at its place there is another control with
             # another tooltip.
             subprocess.run(["xdotool", "mousemove", "--window", wid, "640", "400"], check=True)
-            wait_until(lambda: differing_pixels(logo_tip, self.tooltip(wid, LOGO_PANEL_OPEN, "after")) > 50,
+            wait_until(lambda: differing_pixels(logo_tip, self.tooltip(wid, LOGO_PANEL_OPEN)) > 50,
                        interval=1.0, what="another control at the logo button's place")
             self.assertIsNone(app.proc.poll(), "the program ended: " + app.stderr)
 

@@ -154,9 +154,6 @@ struct SaveShortcuts : FakeApp {
     FakeApp::SetUp();
     cache_keys(kBefore);
   }
-  void TearDown() override {
-    FakeApp::TearDown();
-  }
 
   fs::path folder() const { return dir / "app.obrinthal.desktop"; }
   fs::path file() const { return folder() / "shortcuts.json"; }
