@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "host/gtk/gtk_backend.h"
 #include "host/gtk/gtk_runtime.h"
 #include "host/host.h"
+#include "temp_folder.h"
 
 extern char** environ;
 
@@ -75,8 +77,7 @@ std::optional<std::string> run_js(host::gtk::GtkBackend& backend, const std::str
 
 int round_trips(int calls) {
   if (!gtk_init_check(nullptr, nullptr)) return 1;
-  char folder[] = "/tmp/ob-bench-XXXXXX";
-  if (!mkdtemp(folder)) return 1;
+  const obtest::TempFolder folder("ob-bench");
   std::vector<int64_t> arrivals;
   arrivals.reserve(static_cast<std::size_t>(calls) + 1);
   host::gtk::GtkBackend::Options options;
@@ -89,7 +90,7 @@ int round_trips(int calls) {
   host::App app(backend);
   auto window = host::create_window(app, "main", "bench", {400, 300}).value();
   auto b = host::new_view_builder("page", "index.html");
-  host::set_view_data_folder(b, folder);
+  host::set_view_data_folder(b, folder.path());
   (void)host::add_child_view(window, std::move(b), {0, 0}, {400, 300}).value();
   pump_until([&] { return run_js(*backend, "document.readyState === 'complete' && location.protocol === 'obrinthal:'") == "true"; });
 
@@ -106,8 +107,7 @@ int round_trips(int calls) {
   std::printf("page command round trip over %d calls: median %.3f ms, p99 %.3f ms\n", calls, trips[trips.size() / 2],
               trips[trips.size() * 99 / 100]);
   backend->shutdown();
-  std::string rm = std::string("rm -rf ") + folder;
-  return std::system(rm.c_str()) == 0 ? 0 : 1;
+  return 0;
 }
 
 // The child: the host started the way the application starts it; prints the monotonic clock when
@@ -135,16 +135,16 @@ int first_page(const char* folder) {
 
 int start_to_first_page(const char* self) {
   constexpr int kStarts = 5;
-  char folder[] = "/tmp/ob-bench-XXXXXX";
-  if (!mkdtemp(folder)) return 1;
-  const std::string out = std::string(folder) + "/out.txt";
+  const obtest::TempFolder temp("ob-bench");
+  std::string folder = temp.path().string();
+  const std::string out = folder + "/out.txt";
   std::vector<double> ms;
   for (int i = 0; i < kStarts; ++i) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::string mode = "first-page";
-    std::vector<char*> argv = {const_cast<char*>(self), mode.data(), folder, nullptr};
+    std::vector<char*> argv = {const_cast<char*>(self), mode.data(), folder.data(), nullptr};
     pid_t pid = 0;
     const int64_t started = monotonic_ns();
     if (posix_spawn(&pid, self, &actions, nullptr, argv.data(), environ) != 0) return 1;
@@ -160,8 +160,7 @@ int start_to_first_page(const char* self) {
   std::sort(ms.begin(), ms.end());
   std::printf("process start to first own page loaded over %d starts: median %.1f ms, min %.1f ms, max %.1f ms\n",
               kStarts, ms[ms.size() / 2], ms.front(), ms.back());
-  std::string rm = std::string("rm -rf ") + folder;
-  return std::system(rm.c_str()) == 0 ? 0 : 1;
+  return 0;
 }
 
 }  // namespace
