@@ -317,11 +317,15 @@ bool has_ace_label(std::string_view domain) {
   return false;
 }
 
+void lower_ascii_into(std::string& out, std::string_view domain) {
+  out.resize(domain.size());
+  for (size_t i = 0; i < domain.size(); ++i) out[i] = ascii_lower(domain[i]);
+}
+
 bool domain_to_ascii(std::string_view domain, bool ascii, std::string& out, const char*& error) {
   if (ascii && !has_ace_label(domain)) {
     // For ASCII without Punycode labels UTS #46 with these options only lower-cases.
-    out.resize(domain.size());
-    for (size_t i = 0; i < domain.size(); ++i) out[i] = ascii_lower(domain[i]);
+    lower_ascii_into(out, domain);
   } else {
     const UIDNA* idna = uts46();
     if (idna == nullptr) {
@@ -340,8 +344,14 @@ bool domain_to_ascii(std::string_view domain, bool ascii, std::string& out, cons
         continue;
       }
       if (U_FAILURE(status) || (info.errors & ~kIgnoredIdnaErrors) != 0) {
-        error = "domain-to-ASCII";
-        return false;
+        if (!ascii) {
+          error = "domain-to-ASCII";
+          return false;
+        }
+        // An all-ASCII domain whose Punycode label does not decode is kept as written,
+        // lower-cased, as browsers do; the code-point check below still applies.
+        lower_ascii_into(out, domain);
+        break;
       }
       out.resize(static_cast<size_t>(len));
       break;

@@ -33,7 +33,7 @@ constexpr bool in_query(unsigned c) {
 }
 constexpr bool in_special_query(unsigned c) { return in_query(c) || c == '\''; }
 constexpr bool in_path(unsigned c) {
-  return in_query(c) || c == '?' || c == '`' || c == '{' || c == '}';
+  return in_query(c) || c == '?' || c == '^' || c == '`' || c == '{' || c == '}';
 }
 constexpr bool in_userinfo(unsigned c) {
   return in_path(c) || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' ||
