@@ -121,6 +121,7 @@ Status run_on_main_thread(const App& app, std::function<void()> fn) {
 
 Status register_hotkey(const App& app, const Hotkey& hotkey) { return app.backend().register_hotkey(hotkey); }
 Status unregister_all_hotkeys(const App& app) { return app.backend().unregister_all_hotkeys(); }
+Status hotkeys_available(const App& app) { return app.backend().hotkeys_available(); }
 
 Result<std::unique_ptr<Updater>> updater_from_state(const App& app) { return app.backend().make_updater(); }
 

@@ -273,6 +273,9 @@ std::optional<uint32_t> key_code_from_name(std::string_view code_name);
 // Performed on the main thread; the caller waits for the answer.
 Status register_hotkey(const App& app, const Hotkey& hotkey);
 Status unregister_all_hotkeys(const App& app);
+// Whether the global-shortcut service can take hotkeys at all in this session; the error says why
+// not. Fixed for the life of the process.
+Status hotkeys_available(const App& app);
 
 struct Release {
   base::Version version;
@@ -393,6 +396,7 @@ class Backend {
 
   virtual Status register_hotkey(const Hotkey& hotkey) = 0;
   virtual Status unregister_all_hotkeys() = 0;
+  virtual Status hotkeys_available() = 0;
   virtual Result<std::unique_ptr<Updater>> make_updater() = 0;
 };
 

@@ -32,6 +32,9 @@ void unregister_shortcuts(const host::App& app) {
 
 void register_shortcuts(const host::App& app) {
   unregister_shortcuts(app);
+  // Where the session has no hotkey service every key would be refused at every focus change; the
+  // host has said once why the shortcuts are off.
+  if (!host::hotkeys_available(app)) return;
   // Read before the table lock: the two locks are never held together.
   const Keys keys = current_keys();
   auto rows = reserved_browser_shortcuts();

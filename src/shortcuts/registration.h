@@ -31,7 +31,8 @@ ShortcutIdTable& shortcut_id_table();
 // The focus watcher's last decision whether the hotkeys should be on. Changed only by exchange.
 extern std::atomic<bool> shortcuts_registered;
 
-// Main thread. Replaces whatever is registered by the reserved browser keys and the user's keys.
+// Main thread. Replaces whatever is registered by the reserved browser keys and the user's keys;
+// registers nothing, silently, where the session has no hotkey service.
 void register_shortcuts(const host::App& app);
 // Main thread. Drops every hotkey and empties the table.
 void unregister_shortcuts(const host::App& app);

@@ -633,6 +633,7 @@ Status FakeBackend::run_on_main_thread(std::function<void()> fn) {
 Status FakeBackend::register_hotkey(const Hotkey& hotkey) {
   std::string text = hotkey_text(hotkey);
   return ask<void>("register_hotkey", "", text, [this, hotkey, text]() -> Status {
+    if (hotkeys_unavailable_) return Error{*hotkeys_unavailable_};
     if (auto it = hotkey_refusals_.find(text); it != hotkey_refusals_.end()) return Error{it->second};
     for (const Hotkey& h : hotkeys_) {
       if (h == hotkey) return base::ok();
@@ -644,9 +645,16 @@ Status FakeBackend::register_hotkey(const Hotkey& hotkey) {
 
 Status FakeBackend::unregister_all_hotkeys() {
   return ask<void>("unregister_all_hotkeys", "", "", [this]() -> Status {
+    if (hotkeys_unavailable_) return Error{*hotkeys_unavailable_};
     hotkeys_.clear();
     return base::ok();
   });
+}
+
+Status FakeBackend::hotkeys_available() {
+  std::lock_guard lock(state_mutex_);
+  if (hotkeys_unavailable_) return Error{*hotkeys_unavailable_};
+  return base::ok();
 }
 
 Result<std::unique_ptr<Updater>> FakeBackend::make_updater() {
@@ -662,6 +670,11 @@ Result<std::unique_ptr<Updater>> FakeBackend::make_updater() {
 void FakeBackend::refuse_hotkey(const std::string& text, const std::string& error) {
   std::lock_guard lock(state_mutex_);
   hotkey_refusals_[text] = error;
+}
+
+void FakeBackend::set_hotkeys_unavailable(const std::string& why) {
+  std::lock_guard lock(state_mutex_);
+  hotkeys_unavailable_ = why;
 }
 
 std::vector<Hotkey> FakeBackend::registered_hotkeys() const {

@@ -28,7 +28,8 @@
 //   native_execute_script script | set_window_title title | emit_to_view "event payload-json" |
 //   register_hotkey "Ctrl+Alt+Shift+Super+KeyX" (present modifiers only) | others "".
 //   Numbers are written in their shortest exact form ("1280", "1066.6666666666667").
-//   Lookups (lookup_view, lookup_window, view_window) and app_context are not recorded.
+//   Lookups (lookup_view, lookup_window, view_window), hotkeys_available and app_context are not
+//   recorded.
 //   `error` is empty on success, else the failure's text (a failed operation is recorded too).
 //   `emitted()` gives emit_to_view records with their payload parsed.
 //
@@ -57,6 +58,8 @@
 // Services
 //   Hotkeys: refuse_hotkey("Ctrl+KeyR", "not available"); press_hotkey("Ctrl+KeyR", Pressed)
 //   calls the HotkeyPlugin handler if that hotkey is registered. registered_hotkeys() lists them.
+//   set_hotkeys_unavailable("no X11 display"): the session has no hotkey service; every hotkey
+//   operation fails with that text.
 //   Updates: updates().queue_check(...), queue_download(...), queue_install(...); calls() records;
 //   throw_next("download", std::make_exception_ptr(...)) makes the next download throw.
 //   Native views: queue_script_outcome("panel", {true, "", "\"sneaky\""}); the completion of the
@@ -291,6 +294,7 @@ class FakeBackend final : public Backend, public std::enable_shared_from_this<Fa
 
   // --- services
   void refuse_hotkey(const std::string& text, const std::string& error);
+  void set_hotkeys_unavailable(const std::string& why);
   std::vector<Hotkey> registered_hotkeys() const;
   bool press_hotkey(const std::string& text, HotkeyState state);
   FakeUpdates& updates() { return *updates_; }
@@ -323,6 +327,7 @@ class FakeBackend final : public Backend, public std::enable_shared_from_this<Fa
   Status run_on_main_thread(std::function<void()> fn) override;
   Status register_hotkey(const Hotkey& hotkey) override;
   Status unregister_all_hotkeys() override;
+  Status hotkeys_available() override;
   Result<std::unique_ptr<Updater>> make_updater() override;
 
  private:
@@ -361,6 +366,7 @@ class FakeBackend final : public Backend, public std::enable_shared_from_this<Fa
   std::map<std::string, std::deque<std::string>> failures_;
   std::map<std::string, std::deque<ScriptOutcome>> script_outcomes_;
   std::map<std::string, std::string> hotkey_refusals_;
+  std::optional<std::string> hotkeys_unavailable_;
   std::vector<Hotkey> hotkeys_;
   std::vector<Op> log_;
 

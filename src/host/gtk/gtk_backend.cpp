@@ -13,6 +13,8 @@
 namespace host::gtk {
 namespace {
 
+constexpr std::string_view kNoHotkeys = "global shortcuts unavailable";
+
 int pixels(double logical) { return static_cast<int>(std::lround(logical)); }
 
 std::string missing_window(std::string_view label) { return "window " + std::string(label) + " not found"; }
@@ -48,6 +50,7 @@ Result<std::shared_ptr<GtkBackend>> GtkBackend::create(Context context, Options 
       if (auto self = weak.lock(); self && handler) handler(App(self), h, s);
     });
     for (const Hotkey& h : o.hotkeys->shortcuts) {
+      if (!backend->hotkeys_) return Error{std::string(kNoHotkeys)};
       if (auto registered = backend->hotkeys_->register_hotkey(h); !registered) return registered.error();
     }
   }
@@ -492,16 +495,20 @@ Status GtkBackend::run_on_main_thread(std::function<void()> fn) {
 
 Status GtkBackend::register_hotkey(const Hotkey& hotkey) {
   return ask<void>([=, this]() -> Status {
-    if (!hotkeys_) return Error{"global shortcuts unavailable"};
+    if (!hotkeys_) return Error{std::string(kNoHotkeys)};
     return hotkeys_->register_hotkey(hotkey);
   });
 }
 
 Status GtkBackend::unregister_all_hotkeys() {
   return ask<void>([this]() -> Status {
-    if (!hotkeys_) return Error{"global shortcuts unavailable"};
+    if (!hotkeys_) return Error{std::string(kNoHotkeys)};
     return hotkeys_->unregister_all_hotkeys();
   });
+}
+
+Status GtkBackend::hotkeys_available() {
+  return ask<void>([this]() -> Status { return hotkeys_ ? base::ok() : Status(Error{std::string(kNoHotkeys)}); });
 }
 
 Result<std::unique_ptr<Updater>> GtkBackend::make_updater() {

@@ -72,6 +72,7 @@ class GtkBackend final : public Backend, public std::enable_shared_from_this<Gtk
 
   Status register_hotkey(const Hotkey& hotkey) override;
   Status unregister_all_hotkeys() override;
+  Status hotkeys_available() override;
   Result<std::unique_ptr<Updater>> make_updater() override;
 
  private:

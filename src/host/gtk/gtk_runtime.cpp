@@ -1,6 +1,8 @@
 #include "host/gtk/gtk_runtime.h"
 
+#include <X11/Xlib.h>
 #include <gtk/gtk.h>
+#undef Status  // Xlib's macro would replace base::Status below
 
 #include "base/log.h"
 #include "host/glib/gobject.h"
@@ -25,9 +27,23 @@ gboolean run_setup(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// Global shortcuts are X11 key grabs, so whenever an X display answers (XWayland in a Wayland
+// session) the program runs as its client, even where GTK would pick Wayland. With no X display GTK
+// picks what there is. A GDK_BACKEND the user set is left to decide.
+void prefer_x11_when_reachable() {
+  if (g_getenv("GDK_BACKEND") != nullptr) return;
+  const char* name = g_getenv("DISPLAY");
+  if (name == nullptr || *name == '\0') return;
+  Display* display = XOpenDisplay(name);
+  if (display == nullptr) return;
+  XCloseDisplay(display);
+  gdk_set_allowed_backends("x11");
+}
+
 }  // namespace
 
 Status GtkRuntime::run(AppBuilder builder, Context context) {
+  prefer_x11_when_reachable();
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display: GTK could not be initialised"};
 
   GtkBackend::Options options;

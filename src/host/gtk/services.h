@@ -18,6 +18,7 @@ class HotkeyService {
 };
 
 // Makes the shortcut service; it reports every press and release to `on_event` on the main thread.
+// Gives nothing when the session has no place for global shortcuts.
 using HotkeyServiceFactory =
     std::function<std::unique_ptr<HotkeyService>(std::function<void(const Hotkey&, HotkeyState)> on_event)>;
 

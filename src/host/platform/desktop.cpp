@@ -2,6 +2,7 @@
 
 #include <gdk/gdk.h>
 
+#include "base/log.h"
 #include "host/gtk/gtk_runtime.h"
 #include "host/hotkeys/hotkey_service.h"
 #include "host/updater/update_service.h"
@@ -20,18 +21,6 @@ class X11Hotkeys final : public gtk::HotkeyService {
   std::unique_ptr<hotkeys::HotkeyService> service_;
 };
 
-// Global shortcuts exist only on an X11 display (XWayland included); elsewhere every registration
-// reports why.
-class NoHotkeys final : public gtk::HotkeyService {
- public:
-  explicit NoHotkeys(std::string why) : why_(std::move(why)) {}
-  Status register_hotkey(const Hotkey&) override { return base::error(why_); }
-  Status unregister_all_hotkeys() override { return base::ok(); }
-
- private:
-  std::string why_;
-};
-
 }  // namespace
 
 Result<std::unique_ptr<Updater>> context_updater(const Context& context) {
@@ -45,7 +34,12 @@ std::shared_ptr<Runtime> desktop_runtime(UpdaterMaker updater) {
   services.hotkeys = [](std::function<void(const Hotkey&, HotkeyState)> on_event)
       -> std::unique_ptr<gtk::HotkeyService> {
     auto service = hotkeys::HotkeyService::create(gdk_display_get_default());
-    if (!service) return std::make_unique<NoHotkeys>(service.error_text());
+    if (!service) {
+      // Said once, at start: the shortcuts stay off for the whole run, whatever has the focus.
+      base::log_line("keyboard shortcuts are off: they need an X11 display (an X11 session or XWayland), "
+                     "and none is reachable");
+      return nullptr;
+    }
     (*service)->set_handler(std::move(on_event));
     return std::make_unique<X11Hotkeys>(std::move(*service));
   };

@@ -2,6 +2,7 @@
 network namespace that tests/support/isolated.sh gives the whole test. Tests read its log lines and
 exit status, drive it with xdotool, serve pages on loopback and take screenshots."""
 
+import ctypes
 import http.server
 import os
 import re
@@ -30,7 +31,8 @@ def wait_until(predicate, timeout=WAIT, interval=0.1, what="condition"):
 
 class App:
     """One run of the program. Use as a context manager; the temporary HOME outlives a restart when
-    the same `home` is passed again."""
+    the same `home` is passed again. `env` adds variables to the run's environment, or with the value
+    None takes them away."""
 
     def __init__(self, binary, home=None, env=None, args=()):
         self.binary = binary
@@ -50,7 +52,11 @@ class App:
             "GTK_A11Y": "none",
             "LIBGL_ALWAYS_SOFTWARE": "1",
         })
-        environment.update(env or {})
+        for name, value in (env or {}).items():
+            if value is None:
+                environment.pop(name, None)  # a variable the run must not have
+            else:
+                environment[name] = value
         self.proc = subprocess.Popen([binary, *args], env=environment, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, text=True, bufsize=1)
         self._readers = [threading.Thread(target=self._read_stdout, daemon=True),
@@ -95,13 +101,14 @@ class App:
                 r.join(timeout=5)
         return code
 
-    def window_id(self):
+    def window_id(self, interval=0.1):
+        """The main window's id once it is mapped, looked for every `interval` seconds."""
         def find():
             out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Obrinthal"],
                                  capture_output=True, text=True)
             ids = out.stdout.split()
             return ids[0] if ids else None
-        return wait_until(find, what="the main window")
+        return wait_until(find, interval=interval, what="the main window")
 
     def focus(self):
         wid = self.window_id()
@@ -186,6 +193,110 @@ def toolbar_background(window_id):
     """The toolbar's background colour: left of its first button, inside its padding. The toolbar
     page is up once this shows the theme's colour."""
     return window_colour(window_id, 3, 20)
+
+
+class XClient:
+    """A connection of the test's own to the X display, through libX11, with its root window."""
+
+    def __init__(self):
+        x = ctypes.CDLL("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x = x
+        self.dpy = x.XOpenDisplay(None)
+        if not self.dpy:
+            raise RuntimeError("cannot open the X display")
+        self.root = x.XDefaultRootWindow(self.dpy)
+
+    def close(self):
+        self.x.XCloseDisplay(self.dpy)
+
+
+class GrabProbe(XClient):
+    """A second X client that asks the server whether a key combination is grabbed by someone else:
+    its own grab of the combination fails with BadAccess exactly then."""
+
+    MODIFIERS = {"shift": 1 << 0, "ctrl": 1 << 2, "alt": 1 << 3}
+
+    def __init__(self):
+        super().__init__()
+        x = self.x
+        x.XStringToKeysym.restype = ctypes.c_ulong
+        x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        x.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XGrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int,
+                               ctypes.c_int, ctypes.c_int]
+        x.XUngrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.errors = 0
+        handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+
+        def on_error(_display, _event):
+            self.errors += 1
+            return 0
+
+        self._handler = handler_type(on_error)  # kept alive while the probe lives
+        x.XSetErrorHandler(self._handler)
+
+    def held(self, combo):
+        *mods, name = combo.split("+")
+        mask = 0
+        for m in mods:
+            mask |= self.MODIFIERS[m.lower()]
+        keycode = self.x.XKeysymToKeycode(self.dpy, self.x.XStringToKeysym(name.encode()))
+        self.errors = 0
+        self.x.XGrabKey(self.dpy, keycode, mask, self.root, 0, 1, 1)
+        self.x.XSync(self.dpy, 0)
+        if self.errors:
+            return True
+        self.x.XUngrabKey(self.dpy, keycode, mask, self.root)
+        self.x.XSync(self.dpy, 0)
+        return False
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+class ScreenReader(XClient):
+    """Reads screen rectangles straight from the X server: fast enough to follow a window's first
+    frames, which a screenshot tool started per frame would miss."""
+
+    def __init__(self):
+        super().__init__()
+        self.x.XGetImage.restype = ctypes.POINTER(_XImage)
+        self.x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                     ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+
+    def sample(self, x, y, width, height, step):
+        """The (r, g, b) pixels of every `step`-th column of every `step`-th row of a screen rectangle,
+        row by row."""
+        all_planes, z_pixmap = 0xFFFFFFFF, 2
+        image = self.x.XGetImage(self.dpy, self.root, x, y, width, height, all_planes, z_pixmap)
+        if not image:
+            raise RuntimeError("cannot read the screen")
+        try:
+            im = image.contents
+            if im.bits_per_pixel != 32:
+                raise RuntimeError(f"unexpected screen format: {im.bits_per_pixel} bits per pixel")
+            raw = ctypes.string_at(im.data, im.bytes_per_line * im.height)
+            pixels = []
+            for row in range(0, im.height, step):
+                at = row * im.bytes_per_line
+                line = raw[at:at + im.width * 4]
+                # Each pixel is blue, green, red and a pad byte in memory order.
+                pixels.extend(zip(line[2::4 * step], line[1::4 * step], line[0::4 * step]))
+            return pixels
+        finally:
+            self.x.XDestroyImage(image)
 
 
 def click(window_id, x, y):

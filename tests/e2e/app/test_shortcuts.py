@@ -2,7 +2,6 @@
 follow the keys the user picks in the shortcut editor, go away when another application is active and
 survive a held key."""
 
-import ctypes
 import json
 import os
 import subprocess
@@ -12,8 +11,8 @@ import shutil
 import time
 import unittest
 
-from harness import (App, LoopbackSite, click, key, toolbar_background, type_text, wait_until, window_colour,
-                     window_pixels)
+from harness import (App, GrabProbe, LoopbackSite, click, key, toolbar_background, type_text, wait_until,
+                     window_colour, window_pixels)
 
 BINARY = os.environ["OB_APP_BINARY"]
 # Time for the focus watcher to see a focus change; it looks several times a second.
@@ -56,61 +55,6 @@ def lowest_accent_text(wid):
         run.append(run[-1] - 1)
     xs = [x for y in run for x in rows[y]]
     return x0 + sum(xs) // len(xs), y0 + sum(run) // len(run)
-
-
-class GrabProbe:
-    """A second X client that asks the server whether a key combination is grabbed by someone else:
-    its own grab of the combination fails with BadAccess exactly then."""
-
-    MODIFIERS = {"shift": 1 << 0, "ctrl": 1 << 2, "alt": 1 << 3}
-
-    def __init__(self):
-        x = ctypes.CDLL("libX11.so.6")
-        x.XOpenDisplay.restype = ctypes.c_void_p
-        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x.XDefaultRootWindow.restype = ctypes.c_ulong
-        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x.XStringToKeysym.restype = ctypes.c_ulong
-        x.XStringToKeysym.argtypes = [ctypes.c_char_p]
-        x.XKeysymToKeycode.restype = ctypes.c_ubyte
-        x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        x.XGrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int,
-                               ctypes.c_int, ctypes.c_int]
-        x.XUngrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong]
-        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.x = x
-        self.errors = 0
-        handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
-
-        def on_error(_display, _event):
-            self.errors += 1
-            return 0
-
-        self._handler = handler_type(on_error)  # kept alive while the probe lives
-        x.XSetErrorHandler(self._handler)
-        self.dpy = x.XOpenDisplay(None)
-        if not self.dpy:
-            raise RuntimeError("cannot open the X display")
-        self.root = x.XDefaultRootWindow(self.dpy)
-
-    def held(self, combo):
-        *mods, name = combo.split("+")
-        mask = 0
-        for m in mods:
-            mask |= self.MODIFIERS[m.lower()]
-        keycode = self.x.XKeysymToKeycode(self.dpy, self.x.XStringToKeysym(name.encode()))
-        self.errors = 0
-        self.x.XGrabKey(self.dpy, keycode, mask, self.root, 0, 1, 1)
-        self.x.XSync(self.dpy, 0)
-        if self.errors:
-            return True
-        self.x.XUngrabKey(self.dpy, keycode, mask, self.root)
-        self.x.XSync(self.dpy, 0)
-        return False
-
-    def close(self):
-        self.x.XCloseDisplay(self.dpy)
 
 
 OTHER_APP = r"""

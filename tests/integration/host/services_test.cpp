@@ -28,6 +28,7 @@ TEST_F(ServicesTest, WithoutTheServicesTheOperationsFail) {
   ASSERT_FALSE(hotkey.ok());
   EXPECT_EQ(hotkey.error_text(), "global shortcuts unavailable");
   EXPECT_EQ(host::unregister_all_hotkeys(app()).error_text(), "global shortcuts unavailable");
+  EXPECT_EQ(host::hotkeys_available(app()).error_text(), "global shortcuts unavailable");
   EXPECT_EQ(host::updater_from_state(app()).error_text(), "updater unavailable");
 }
 
@@ -51,6 +52,7 @@ TEST_F(ServicesTest, TheServicesGetTheCallsAndReportPressesWithTheApplication) {
   };
   start(fixture_context({}, {}), std::move(options));
 
+  EXPECT_TRUE(host::hotkeys_available(app()).ok());
   EXPECT_TRUE(host::register_hotkey(app(), host::Hotkey{host::kCtrl, 24, "KeyX"}).ok());
   EXPECT_EQ(host::register_hotkey(app(), host::Hotkey{host::kCtrl, 24, "KeyQ"}).error_text(), "not available: Ctrl+Q");
   EXPECT_TRUE(host::unregister_all_hotkeys(app()).ok());

@@ -189,6 +189,22 @@ TEST_F(FocusWatcher, SwitchesTheHotkeysWhenItsDecisionChanges) {
   }
 }
 
+// A session without a hotkey service (no X11 display): the host has said so once at start, and the
+// focus changes that follow ask the service for nothing and log nothing.
+TEST_F(FocusWatcher, WithoutAHotkeyServiceFocusChangesRegisterNothingAndSayNothing) {
+  backend->set_hotkeys_unavailable("global shortcuts unavailable");
+  LogCapture log;
+  for (bool focused : {true, false, true, false, true}) {
+    backend->set_window_focused("main", focused);
+    pass();
+    EXPECT_EQ(shortcuts_registered.load(), focused);
+  }
+  EXPECT_EQ(switches(), 5u);
+  EXPECT_TRUE(backend->ops_of({"register_hotkey"}).empty());
+  EXPECT_TRUE(bindings().empty());
+  EXPECT_EQ(log.messages(), std::vector<std::string>{});
+}
+
 TEST_F(FocusWatcher, ASwitchOnPostedJustBeforeTheEditorOpensLeavesTheHotkeysOff) {
   clock.advance(kFocusPollInterval);
   ASSERT_TRUE(backend->wait_for_posts(1));  // the focus question
