@@ -258,6 +258,14 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
                gdk_window_ensure_native(gtk_widget_get_window(widget));
                restack();
              }));
+  // GDK clears a native window's paint buffer to transparent, which shows black, and the engine
+  // draws nothing until its page has painted: the view shows plain white (the engine's own page
+  // background) beneath whatever the engine draws.
+  view.track(view.widget(), glib::connect(view.widget(), "draw", [](GtkWidget*, cairo_t* cr) -> gboolean {
+               cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+               cairo_paint(cr);
+               return FALSE;
+             }));
   gtk_layout_put(window->layout(), view.widget(), pixels(pos.x), pixels(pos.y));
   gtk_widget_set_size_request(view.widget(), std::max(pixels(size.width), 0), std::max(pixels(size.height), 0));
   gtk_widget_show(view.widget());

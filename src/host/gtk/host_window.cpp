@@ -21,6 +21,20 @@ glib::Owned<GdkPixbuf> icon_pixbuf(const Icon& icon) {
   return pixbuf;
 }
 
+namespace {
+
+// The window is shown when it is made, and GTK paints it first once setup has created the views:
+// meanwhile, and wherever GTK has not painted yet, the X server shows the window's background. X
+// windows have none (the screen's old content shows: black at start), so it is plain white, the
+// engine's own page background.
+void set_plain_background(GdkWindow* window) {
+  if (!GDK_IS_X11_WINDOW(window)) return;
+  Screen* screen = gdk_x11_screen_get_xscreen(gdk_window_get_screen(window));
+  XSetWindowBackground(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), WhitePixelOfScreen(screen));
+}
+
+}  // namespace
+
 HostWindow::HostWindow(std::string label, const std::string& title, LogicalSize size, const std::optional<Icon>& icon,
                        EventSink on_event, std::function<void()> on_destroyed)
     : label_(std::move(label)),
@@ -39,6 +53,7 @@ HostWindow::HostWindow(std::string label, const std::string& title, LogicalSize 
   handlers_.push_back(glib::connect(w, "realize", [this](GtkWidget* widget) {
     filtered_.reset(GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget))));
     gdk_window_add_filter(filtered_.get(), &HostWindow::filter_focus, this);
+    set_plain_background(filtered_.get());
   }));
   handlers_.push_back(glib::connect(w, "configure-event", [this](GtkWidget*, GdkEventConfigure* e) -> gboolean {
     const auto scale = static_cast<uint32_t>(gtk_widget_get_scale_factor(GTK_WIDGET(window_.get())));

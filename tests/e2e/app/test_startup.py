@@ -1,11 +1,12 @@
-"""Start-up of the real program: its log lines, its window, and a start without its extensions."""
+"""Start-up of the real program: its log lines, its window and its first frames, and a start without its
+extensions."""
 
 import os
 import shutil
 import tempfile
 import unittest
 
-from harness import App, WAIT
+from harness import App, ScreenReader, WAIT, toolbar_background, wait_until, window_geometry
 
 BINARY = os.environ["OB_APP_BINARY"]
 
@@ -21,6 +22,28 @@ class StartupTest(unittest.TestCase):
             self.assertTrue(app.title().startswith("Obrinthal"))
             self.assertIsNone(app.proc.poll(), "the program ended: " + app.stderr)
 
+    def test_from_the_moment_it_maps_the_window_never_shows_black(self):
+        reader = ScreenReader()
+        self.addCleanup(reader.close)
+        with App(BINARY) as app:
+            wid = app.window_id(interval=0.005)
+            x, y, width, height = window_geometry(wid)
+            frames = []
+            unchanged = 0
+
+            def settled():
+                # Every 8th pixel of every 8th row is enough for a region; the toolbar's theme and a
+                # frame that stays the same for a while mean the pages have painted.
+                nonlocal unchanged
+                frame = reader.sample(x, y, width, height, 8)
+                unchanged = unchanged + 1 if frames and frame == frames[-1][1] else 0
+                frames.append((black_share(frame), frame))
+                return unchanged >= 20 and toolbar_background(wid) == "#f1f3f1"
+
+            wait_until(settled, interval=0.01, what="the window's pages to paint")
+            worst = max(share for share, _ in frames)
+            self.assertLess(worst, 0.02, f"a frame was {worst:.0%} black ({len(frames)} frames read)")
+
     def test_without_an_extensions_folder_setup_fails_with_status_101(self):
         lonely = tempfile.mkdtemp(prefix="ob-e2e-noext-")
         try:
@@ -33,6 +56,11 @@ class StartupTest(unittest.TestCase):
                 self.assertIn("extensions", app.stderr)
         finally:
             shutil.rmtree(lonely, ignore_errors=True)
+
+
+def black_share(pixels):
+    """The share of black pixels; the toolbar's icons and text are dark grey, never black."""
+    return sum(1 for p in pixels if max(p) <= 8) / len(pixels)
 
 
 if __name__ == "__main__":
