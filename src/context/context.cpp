@@ -23,7 +23,7 @@ AppContext::operator host::Context() const {
   c.csp = config.csp;
   c.assets = assets;
   c.grants = grants;
-  c.default_window_icon = default_window_icon;
+  c.default_window_icons = default_window_icons;
   c.updater = config.updater;
   return c;
 }
@@ -37,7 +37,7 @@ AppContext build_app_context(const PageTable& pages) {
   ctx.config.updater = updater_settings();
 
   ctx.assets = std::make_shared<EmbeddedAssets>(pages);
-  ctx.default_window_icon = default_window_icon();
+  ctx.default_window_icons = default_window_icons();
 
   ctx.package.name = kProductName;
   ctx.package.version = base::parse_version(kVersion).value();

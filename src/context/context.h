@@ -35,7 +35,7 @@ struct PackageInfo {
 struct AppContext {
   AppConfig config;
   std::shared_ptr<const host::AssetProvider> assets;
-  std::optional<host::Icon> default_window_icon;  // none when the icon could not be loaded
+  std::vector<host::Icon> default_window_icons;  // every size; none when the icon could not be loaded
   PackageInfo package;
   ManifestMap manifests;
   host::GrantTable grants;

@@ -1,6 +1,11 @@
 #include "context/window_icon.h"
 
+#include <map>
+#include <optional>
+#include <utility>
 #include <vector>
+
+#include <png.h>
 
 namespace context {
 
@@ -42,17 +47,16 @@ std::optional<std::vector<DirEntry>> read_directory(std::string_view ico) {
   return entries;
 }
 
-const DirEntry& choose(const std::vector<DirEntry>& entries, uint32_t size) {
-  const DirEntry* best = nullptr;
+// One entry per size, the deepest where a size repeats, smallest first.
+std::vector<DirEntry> one_per_size(const std::vector<DirEntry>& entries) {
+  std::map<std::pair<uint32_t, uint32_t>, DirEntry> by_size;
   for (const DirEntry& e : entries) {
-    if (e.width == size && e.height == size && (best == nullptr || e.bit_count > best->bit_count)) best = &e;
+    auto [at, fresh] = by_size.try_emplace({e.width, e.height}, e);
+    if (!fresh && e.bit_count > at->second.bit_count) at->second = e;
   }
-  if (best != nullptr) return *best;
-  best = &entries.front();
-  for (const DirEntry& e : entries) {
-    if (uint64_t{e.width} * e.height > uint64_t{best->width} * best->height) best = &e;
-  }
-  return *best;
+  std::vector<DirEntry> chosen;
+  for (const auto& [size, e] : by_size) chosen.push_back(e);
+  return chosen;
 }
 
 // A 32-bit BI_RGB device-independent bitmap as an icon stores it: a BITMAPINFOHEADER whose height
@@ -112,15 +116,42 @@ std::optional<host::Icon> decode_bitmap(std::string_view d, const DirEntry& entr
   return icon;
 }
 
-}  // namespace
-
-std::optional<host::Icon> decode_ico(std::string_view ico, uint32_t size) {
-  const auto entries = read_directory(ico);
-  if (!entries) return std::nullopt;
-  const DirEntry& entry = choose(*entries, size);
-  return decode_bitmap(ico.substr(entry.offset, entry.bytes), entry);
+// A PNG-compressed image, as icons store their largest sizes, decoded to straight RGBA.
+std::optional<host::Icon> decode_png(std::string_view d, const DirEntry& entry) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, d.data(), d.size())) return std::nullopt;
+  // The entry's size bounds what is allocated, whatever the image's own header claims.
+  if (image.width != entry.width || image.height != entry.height) {
+    png_image_free(&image);
+    return std::nullopt;
+  }
+  image.format = PNG_FORMAT_RGBA;
+  host::Icon icon;
+  icon.width = image.width;
+  icon.height = image.height;
+  icon.rgba.resize(PNG_IMAGE_SIZE(image));
+  // Frees the reader whether or not it succeeds.
+  if (!png_image_finish_read(&image, nullptr, icon.rgba.data(), 0, nullptr)) return std::nullopt;
+  return icon;
 }
 
-std::optional<host::Icon> default_window_icon() { return decode_ico(icon_resource(), kSystemIconSize); }
+bool is_png(std::string_view d) { return d.starts_with(std::string_view("\x89PNG\r\n\x1a\n", 8)); }
+
+}  // namespace
+
+std::vector<host::Icon> decode_ico(std::string_view ico) {
+  const auto entries = read_directory(ico);
+  if (!entries) return {};
+  std::vector<host::Icon> icons;
+  for (const DirEntry& entry : one_per_size(*entries)) {
+    const std::string_view image = ico.substr(entry.offset, entry.bytes);
+    auto decoded = is_png(image) ? decode_png(image, entry) : decode_bitmap(image, entry);
+    if (decoded) icons.push_back(std::move(*decoded));
+  }
+  return icons;
+}
+
+std::vector<host::Icon> default_window_icons() { return decode_ico(icon_resource()); }
 
 }  // namespace context

@@ -131,7 +131,7 @@ struct Context {
   std::vector<std::pair<std::string, std::string>> csp;
   std::shared_ptr<const AssetProvider> assets;
   GrantTable grants;
-  std::optional<Icon> default_window_icon;
+  std::vector<Icon> default_window_icons;  // every size the icon holds; none: the desktop's default
   UpdaterSettings updater;
 };
 

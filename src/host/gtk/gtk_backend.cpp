@@ -62,7 +62,7 @@ GtkBackend::GtkBackend(Context context, Options options)
       options_(std::move(options)),
       queue_(MainQueue::create()),
       profiles_(context_),
-      popups_(context_->default_window_icon) {}
+      popups_(context_->default_window_icons) {}
 
 GtkBackend::~GtkBackend() { shutdown(); }
 
@@ -106,7 +106,7 @@ Result<Window> GtkBackend::create_window(const App& app, const std::string& labe
   return ask<Window>([=, this]() -> Result<Window> {
     if (find_window(label)) return Error{"a window labelled " + label + " already exists"};
     windows_.push_back(std::make_unique<HostWindow>(
-        label, title, size, context_->default_window_icon,
+        label, title, size, context_->default_window_icons,
         [this, label](const WindowEvent& e) { window_event(label, e); }, [this, label] { window_destroyed(label); }));
     return Window(app, label);
   });

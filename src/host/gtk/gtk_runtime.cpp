@@ -44,7 +44,12 @@ void prefer_x11_when_reachable() {
 
 Status GtkRuntime::run(AppBuilder builder, Context context) {
   prefer_x11_when_reachable();
+  // The desktop matches the window to the program's launcher by its identifier: the application id
+  // on Wayland and the instance part of the X11 class come from the program name; the class part,
+  // which GTK's start-up sets from the program name capitalised, is set after it.
+  g_set_prgname(context.identifier.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display: GTK could not be initialised"};
+  gdk_set_program_class(context.identifier.c_str());
 
   GtkBackend::Options options;
   options.command_handler = std::move(builder.command_handler);

@@ -10,6 +10,8 @@
 
 namespace host::gtk {
 
+namespace {
+
 glib::Owned<GdkPixbuf> icon_pixbuf(const Icon& icon) {
   if (icon.width == 0 || icon.height == 0 ||
       icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4)
@@ -20,8 +22,6 @@ glib::Owned<GdkPixbuf> icon_pixbuf(const Icon& icon) {
   g_bytes_unref(bytes);
   return pixbuf;
 }
-
-namespace {
 
 // The window is shown when it is made, and GTK paints it first once setup has created the views:
 // meanwhile, and wherever GTK has not painted yet, the X server shows the window's background. X
@@ -35,7 +35,21 @@ void set_plain_background(GdkWindow* window) {
 
 }  // namespace
 
-HostWindow::HostWindow(std::string label, const std::string& title, LogicalSize size, const std::optional<Icon>& icon,
+void set_window_icons(GtkWindow* window, const std::vector<Icon>& icons) {
+  std::vector<glib::Owned<GdkPixbuf>> pixbufs;
+  GList* list = nullptr;
+  for (const Icon& icon : icons) {
+    if (auto pixbuf = icon_pixbuf(icon)) {
+      list = g_list_append(list, pixbuf.get());
+      pixbufs.push_back(std::move(pixbuf));
+    }
+  }
+  if (list == nullptr) return;
+  gtk_window_set_icon_list(window, list);  // the window takes its own references
+  g_list_free(list);
+}
+
+HostWindow::HostWindow(std::string label, const std::string& title, LogicalSize size, const std::vector<Icon>& icons,
                        EventSink on_event, std::function<void()> on_destroyed)
     : label_(std::move(label)),
       window_(glib::keep(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)))),
@@ -45,9 +59,7 @@ HostWindow::HostWindow(std::string label, const std::string& title, LogicalSize 
   GtkWindow* w = window_.get();
   gtk_window_set_title(w, title.c_str());
   gtk_window_set_default_size(w, static_cast<int>(std::lround(size.width)), static_cast<int>(std::lround(size.height)));
-  if (icon) {
-    if (auto pixbuf = icon_pixbuf(*icon)) gtk_window_set_icon(w, pixbuf.get());
-  }
+  set_window_icons(w, icons);
   gtk_container_add(GTK_CONTAINER(w), GTK_WIDGET(layout_));
 
   handlers_.push_back(glib::connect(w, "realize", [this](GtkWidget* widget) {

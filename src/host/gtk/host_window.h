@@ -21,7 +21,7 @@ class HostWindow {
 
   // Shows the window at once. `on_event` receives every window event; `on_destroyed` is called once
   // when the window goes, however that happens.
-  HostWindow(std::string label, const std::string& title, LogicalSize size, const std::optional<Icon>& icon,
+  HostWindow(std::string label, const std::string& title, LogicalSize size, const std::vector<Icon>& icons,
              EventSink on_event, std::function<void()> on_destroyed);
   ~HostWindow();
   HostWindow(const HostWindow&) = delete;
@@ -55,7 +55,8 @@ class HostWindow {
   std::optional<std::pair<int, int>> last_position_;
 };
 
-// The window icon from an RGBA image, or nothing when the image's size and bytes disagree.
-glib::Owned<GdkPixbuf> icon_pixbuf(const Icon& icon);
+// Gives the window the icon at every size there is, so that the desktop never scales one up; an
+// image whose size and bytes disagree is left out.
+void set_window_icons(GtkWindow* window, const std::vector<Icon>& icons);
 
 }  // namespace host::gtk

@@ -43,9 +43,7 @@ void Popups::show(WebKitWebView* view) {
   gtk_window_set_default_size(window, geometry.width > 0 ? geometry.width : kDefaultWidth,
                               geometry.height > 0 ? geometry.height : kDefaultHeight);
   if (geometry.x != 0 || geometry.y != 0) gtk_window_move(window, geometry.x, geometry.y);
-  if (icon_) {
-    if (auto pixbuf = icon_pixbuf(*icon_)) gtk_window_set_icon(window, pixbuf.get());
-  }
+  set_window_icons(window, icons_);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   glib::connect(window, "destroy", [this, view](GtkWidget*) { forget(view); });
   gtk_widget_show_all(GTK_WIDGET(window));

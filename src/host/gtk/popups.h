@@ -18,7 +18,7 @@ namespace host::gtk {
 
 class Popups {
  public:
-  explicit Popups(std::optional<Icon> icon) : icon_(std::move(icon)) {}
+  explicit Popups(std::vector<Icon> icons) : icons_(std::move(icons)) {}
   ~Popups() { close_all(); }
   Popups(const Popups&) = delete;
   Popups& operator=(const Popups&) = delete;
@@ -39,7 +39,7 @@ class Popups {
   void forget(WebKitWebView* view);
   std::list<Popup>::iterator find(WebKitWebView* view);
 
-  std::optional<Icon> icon_;
+  std::vector<Icon> icons_;
   std::list<Popup> open_;
 };
 

@@ -1,8 +1,10 @@
-"""Start-up of the real program: its log lines, its window and its first frames, and a start without its
-extensions."""
+"""Start-up of the real program: its log lines, its window as the desktop sees it, its first frames, and
+a start without its extensions."""
 
 import os
+import re
 import shutil
+import subprocess
 import tempfile
 import unittest
 
@@ -21,6 +23,18 @@ class StartupTest(unittest.TestCase):
             self.assertEqual(first, "extensions path: " + os.path.join(os.path.dirname(BINARY), "extensions"))
             self.assertTrue(app.title().startswith("Obrinthal"))
             self.assertIsNone(app.proc.poll(), "the program ended: " + app.stderr)
+
+    def test_the_window_carries_the_identifier_as_its_class_and_the_icon_at_every_size(self):
+        with App(BINARY) as app:
+            wid = app.window_id()
+            wm_class = subprocess.run(["xprop", "-id", wid, "WM_CLASS"], capture_output=True, text=True,
+                                      check=True).stdout
+            self.assertEqual(wm_class.strip(), 'WM_CLASS(STRING) = "app.obrinthal.desktop", "app.obrinthal.desktop"')
+            # The icons take some 360 kB; xprop reads less than that unless told.
+            icons = subprocess.run(["xprop", "-len", "1000000", "-id", wid, "_NET_WM_ICON"], capture_output=True,
+                                   text=True, check=True).stdout
+            sizes = sorted((int(w), int(h)) for w, h in re.findall(r"Icon \((\d+) x (\d+)\)", icons))
+            self.assertEqual(sizes, [(n, n) for n in (16, 24, 32, 48, 64, 128, 256)])
 
     def test_from_the_moment_it_maps_the_window_never_shows_black(self):
         reader = ScreenReader()

@@ -17,7 +17,10 @@ class WindowsTest : public HostTest {
   void SetUp() override {
     HostTest::SetUp();
     host::Context context = fixture_context({{"/index.html", page("<p>index</p>")}}, {});
-    context.default_window_icon = host::Icon{2, 2, std::vector<uint8_t>(16, 0xFF)};
+    // Two sizes, and one image whose bytes do not fill its size.
+    context.default_window_icons = {host::Icon{2, 2, std::vector<uint8_t>(16, 0xFF)},
+                                    host::Icon{4, 4, std::vector<uint8_t>(64, 0xFF)},
+                                    host::Icon{8, 8, std::vector<uint8_t>(64, 0xFF)}};
     host::gtk::GtkBackend::Options options;
     options.on_last_window_closed = [this] { last_closed_ = true; };
     start(std::move(context), std::move(options));
@@ -45,8 +48,11 @@ TEST_F(WindowsTest, TitleIconAndPhysicalSize) {
   auto w = make_window("main", {640, 480});
   GtkWindow* gw = toplevel_titled("main");
   ASSERT_NE(gw, nullptr);
-  ASSERT_NE(gtk_window_get_icon(gw), nullptr);
-  EXPECT_EQ(gdk_pixbuf_get_width(gtk_window_get_icon(gw)), 2);
+  std::vector<int> widths;
+  GList* icons = gtk_window_get_icon_list(gw);
+  for (GList* i = icons; i != nullptr; i = i->next) widths.push_back(gdk_pixbuf_get_width(GDK_PIXBUF(i->data)));
+  g_list_free(icons);
+  EXPECT_EQ(widths, (std::vector<int>{2, 4}));
   ASSERT_TRUE(host::set_window_title(w, "Renamed – ü").ok());
   EXPECT_STREQ(gtk_window_get_title(gw), "Renamed – ü");
   auto size = host::window_inner_size(w);

@@ -58,10 +58,8 @@ TEST(AppContext, HandsTheHostEverythingItServesAndChecks) {
   EXPECT_EQ(h.assets->list().size(), fixture::pages().pages.size());
   EXPECT_TRUE(h.assets->get("/index.html").has_value());
 
-  // The executable's own icon, at the standard size.
-  ASSERT_TRUE(h.default_window_icon.has_value());
-  EXPECT_EQ(h.default_window_icon->width, 32u);
-  EXPECT_EQ(h.default_window_icon->height, 32u);
+  // The executable's own icon, at every size it holds.
+  EXPECT_EQ(h.default_window_icons.size(), 7u);
 }
 
 }  // namespace
