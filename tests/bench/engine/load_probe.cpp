@@ -22,7 +22,6 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,17 +112,6 @@ gboolean on_command(GIOChannel* channel, GIOCondition, gpointer) {
   return G_SOURCE_CONTINUE;
 }
 
-// WebKit's helper processes start GTK too and inherit the environment; only the process that owns
-// the views is watched.
-bool is_helper_process() {
-  char exe[4096];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return false;
-  exe[n] = '\0';
-  const char* base = std::strrchr(exe, '/');
-  return std::strncmp(base ? base + 1 : exe, "WebKit", 6) == 0;
-}
-
 }  // namespace
 
 // The emission hook and the command watch point into this module, so it must never be unloaded.
@@ -134,7 +122,10 @@ extern "C" G_MODULE_EXPORT const gchar* g_module_check_init(GModule* module) {
 
 extern "C" G_MODULE_EXPORT void gtk_module_init(gint*, gchar***) {
   const char* out = std::getenv("OB_PROBE_OUT");
-  if (!out || is_helper_process()) return;
+  if (!out) return;
+  // WebKit's helper processes start GTK too and would inherit the module; only the process that owns
+  // the views is watched.
+  g_unsetenv("GTK_MODULES");
   Probe& p = probe();
   p.out = open(out, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (p.out < 0) return;
