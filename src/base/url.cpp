@@ -8,7 +8,10 @@
 
 #include "base/url.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -107,29 +110,53 @@ void shorten_path(Url& url, bool is_file) {
   if (slash != std::string::npos) url.path_.erase(slash);
 }
 
-// Removes leading and trailing C0 controls and spaces, drops tabs and newlines, and repairs
-// ill-formed UTF-8. Returns a view of `input` when nothing needs to change, else of `storage`.
-std::string_view clean_input(std::string_view input, std::string& storage) {
-  while (!input.empty() && is_c0_control_or_space(input.front())) input.remove_prefix(1);
-  while (!input.empty() && is_c0_control_or_space(input.back())) input.remove_suffix(1);
-  unsigned flags = 0;  // 1: a tab or newline, 2: a non-ASCII byte
-  for (const char c : input) {
-    const auto b = static_cast<unsigned char>(c);
-    flags |= (b == '\t' || b == '\n' || b == '\r') ? 1u : 0u;
-    flags |= b >> 7 << 1;
+// Whether `text` holds a tab or newline, and whether it holds a byte outside ASCII. Eight bytes
+// at a time: this runs over every input, and most inputs have neither.
+void scan_text(std::string_view text, bool& tab_or_newline, bool& non_ascii) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHigh = 0x8080808080808080;
+  uint64_t high = 0;
+  uint64_t below_cr = 0;  // some byte is below '\r' + 1, so it may be a tab or newline
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    high |= word;
+    below_cr |= (word - kOnes * ('\r' + 1)) & ~word;
   }
-  const bool has_tab_or_newline = (flags & 1) != 0;
-  const bool has_non_ascii = (flags & 2) != 0;
-  if (!has_tab_or_newline && (!has_non_ascii || is_valid_utf8(input))) return input;
-  if (has_tab_or_newline) {
-    storage.reserve(input.size());
-    for (const char c : input) {
-      if (!is_tab_or_newline(c)) storage += c;
-    }
-  } else {
-    storage.assign(input);
+  bool maybe_tab = (below_cr & kHigh) != 0;
+  for (; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    high |= b;
+    maybe_tab = maybe_tab || b <= '\r';
   }
-  if (has_non_ascii && !is_valid_utf8(storage)) storage = repair_utf8(storage);
+  non_ascii = (high & kHigh) != 0;
+  tab_or_newline =
+      maybe_tab && std::any_of(text.begin(), text.end(), [](char c) { return is_tab_or_newline(c); });
+}
+
+// What the parser and the setters read: ill-formed UTF-8 replaced by U+FFFD, then every tab and
+// newline dropped. Repairing comes first because the standard works on code points: the bytes on
+// the two sides of a newline never join into one character. Returns `text` itself when nothing
+// changes, else a view of `storage`.
+std::string_view repair_and_strip(std::string_view text, std::string& storage) {
+  bool tab_or_newline = false;
+  bool non_ascii = false;
+  scan_text(text, tab_or_newline, non_ascii);
+  if (non_ascii && !is_valid_utf8(text)) {
+    storage = repair_utf8(text);
+    if (tab_or_newline) std::erase_if(storage, is_tab_or_newline);
+    return storage;
+  }
+  if (!tab_or_newline) return text;
+  storage.reserve(text.size());
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!is_tab_or_newline(text[i])) continue;
+    storage.append(text.data() + run, i - run);
+    run = i + 1;
+  }
+  storage.append(text.data() + run, text.size() - run);
   return storage;
 }
 
@@ -578,8 +605,11 @@ const char* Parser::step(Url& url, ptrdiff_t& p, int c) {
 }  // namespace
 
 Result<Url> parse_url(std::string_view input, const Url* base) {
+  // Trimming touches only ASCII bytes at the ends, so it may come before the repair.
+  while (!input.empty() && is_c0_control_or_space(input.front())) input.remove_prefix(1);
+  while (!input.empty() && is_c0_control_or_space(input.back())) input.remove_suffix(1);
   std::string storage;
-  const std::string_view clean = clean_input(input, storage);
+  const std::string_view clean = repair_and_strip(input, storage);
   Url url;
   Parser parser(clean, base);
   if (const char* error = parser.run(url)) return Error{std::string("invalid URL: ") + error};
@@ -673,39 +703,13 @@ std::string Url::origin() const {
   return out;
 }
 
-namespace {
-
-// What the standard's setters do before encoding: drop tabs and newlines, repair UTF-8.
-std::string_view setter_input(std::string_view text, std::string& storage) {
-  bool needs_copy = false;
-  bool non_ascii = false;
-  for (const char c : text) {
-    needs_copy = needs_copy || is_tab_or_newline(c);
-    non_ascii = non_ascii || static_cast<unsigned char>(c) >= 0x80;
-  }
-  if (non_ascii && !is_valid_utf8(text)) {
-    storage = repair_utf8(text);
-    text = storage;
-  }
-  if (!needs_copy) return text;
-  std::string stripped;
-  stripped.reserve(text.size());
-  for (const char c : text) {
-    if (!is_tab_or_newline(c)) stripped += c;
-  }
-  storage = std::move(stripped);
-  return storage;
-}
-
-}  // namespace
-
 void Url::set_fragment(std::optional<std::string_view> fragment) {
   if (!fragment) {
     fragment_.reset();
     return;
   }
   std::string storage;
-  const std::string_view text = setter_input(*fragment, storage);
+  const std::string_view text = repair_and_strip(*fragment, storage);
   fragment_.emplace();
   append_percent_encoded(*fragment_, text, kFragmentSet);
 }
@@ -716,7 +720,7 @@ void Url::set_query(std::optional<std::string_view> query) {
     return;
   }
   std::string storage;
-  const std::string_view text = setter_input(*query, storage);
+  const std::string_view text = repair_and_strip(*query, storage);
   query_.emplace();
   append_percent_encoded(*query_, text, is_special() ? kSpecialQuerySet : kQuerySet);
 }
