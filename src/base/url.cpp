@@ -9,6 +9,7 @@
 #include "base/url.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -110,6 +111,52 @@ void shorten_path(Url& url, bool is_file) {
   if (slash != std::string::npos) url.path_.erase(slash);
 }
 
+// A set of bytes, for the scans that find where a component ends.
+using ByteSet = std::array<bool, 256>;
+
+constexpr ByteSet byte_set(std::string_view members) {
+  ByteSet set{};
+  for (const char c : members) set[static_cast<unsigned char>(c)] = true;
+  return set;
+}
+
+// The first index at or after `from` whose byte is in `set`, or the text's size.
+size_t find_in(std::string_view text, size_t from, const ByteSet& set) {
+  while (from < text.size() && !set[static_cast<unsigned char>(text[from])]) ++from;
+  return from;
+}
+
+constexpr ByteSet kNotScheme = [] {
+  ByteSet set{};
+  for (unsigned c = 0; c < 256; ++c) {
+    set[c] = !(is_ascii_alpha(static_cast<int>(c)) || is_ascii_digit(static_cast<int>(c)) ||
+               c == '+' || c == '-' || c == '.');
+  }
+  return set;
+}();
+constexpr ByteSet kAuthorityEnd = byte_set("@/?#\\");
+constexpr ByteSet kHostEnd = byte_set(":/?#\\[]");
+constexpr ByteSet kSegmentEnd = byte_set("/\\?#");
+
+// What the path scan needs to know of a byte, one bit each.
+enum : uint8_t {
+  kPathEnd = 1 << 0,        // '?' or '#'
+  kPathEncoded = 1 << 1,    // in the path percent-encode set
+  kPathDot = 1 << 2,        // '.' or '%': a segment that starts with it may be a dot segment
+  kPathSlash = 1 << 3,
+  kPathBackslash = 1 << 4,
+};
+constexpr std::array<uint8_t, 256> kPathBytes = [] {
+  std::array<uint8_t, 256> kinds{};
+  for (unsigned c = 0; c < 256; ++c) {
+    kinds[c] = static_cast<uint8_t>(
+        (c == '?' || c == '#' ? kPathEnd : 0) | (table::in_path(c) ? kPathEncoded : 0) |
+        (c == '.' || c == '%' ? kPathDot : 0) | (c == '/' ? kPathSlash : 0) |
+        (c == '\\' ? kPathBackslash : 0));
+  }
+  return kinds;
+}();
+
 // Whether `text` holds a tab or newline, and whether it holds a byte outside ASCII. Eight bytes
 // at a time: this runs over every input, and most inputs have neither.
 void scan_text(std::string_view text, bool& tab_or_newline, bool& non_ascii) {
@@ -187,6 +234,16 @@ class Parser {
     return from < static_cast<ptrdiff_t>(in_.size()) ? in_.substr(static_cast<size_t>(from))
                                                      : std::string_view();
   }
+  // The first index at or after `from` whose byte is in `set`, where a backslash counts only in
+  // special URLs.
+  ptrdiff_t scan(ptrdiff_t from, const ByteSet& set) const {
+    auto i = static_cast<size_t>(from);
+    while (true) {
+      i = find_in(in_, i, set);
+      if (i == in_.size() || in_[i] != '\\' || special()) return static_cast<ptrdiff_t>(i);
+      ++i;
+    }
+  }
   void set_scheme(Url& url, std::string_view scheme) {
     url.scheme_.assign(scheme);
     special_ = find_special(url.scheme_);
@@ -204,6 +261,7 @@ class Parser {
 
   const char* step(Url& url, ptrdiff_t& p, int c);
   const char* path_state(Url& url, ptrdiff_t& p);
+  const char* end_path(Url& url, ptrdiff_t& p, size_t limit);
   void append_userinfo(Url& url, std::string_view text);
 
   std::string_view in_;
@@ -230,34 +288,67 @@ void Parser::append_userinfo(Url& url, std::string_view text) {
 }
 
 const char* Parser::path_state(Url& url, ptrdiff_t& p) {
-  // The whole segment is taken at once: from its start to the next separator.
-  const ptrdiff_t start = segment_start_ >= 0 ? segment_start_ : p;
+  // The whole path at once, up to the query or fragment. One pass finds its end, counts the bytes
+  // that percent-encoding triples, and tells whether any segment may need more than encoding: one
+  // that starts with '.' or '%' (a dot segment, perhaps encoded), a backslash, or a file URL's
+  // drive letter. Without such a segment the path is its text, encoded, after a '/'.
+  auto pos = static_cast<size_t>(segment_start_ >= 0 ? segment_start_ : p);
   segment_start_ = -1;
-  ptrdiff_t end = p;
-  while (!ends_component(at(end))) ++end;
-  const std::string_view segment = slice(start, end);
-  const int c = at(end);
-  if (url.path_.empty()) url.path_.reserve(in_.size() - static_cast<size_t>(start) + 1);
-  p = end;
-  const bool slash_follows = c == '/' || (c == '\\' && special());
-  if (is_double_dot(segment)) {
-    shorten_path(url, is_file());
-    if (!slash_follows) url.path_ += '/';
-  } else if (is_single_dot(segment)) {
-    if (!slash_follows) url.path_ += '/';
-  } else {
-    url.path_ += '/';
-    if (is_file() && url.path_.size() == 1 && is_windows_drive_letter(segment)) {
-      url.path_ += segment[0];
-      url.path_ += ':';
-    } else {
-      append_percent_encoded(url.path_, segment, kPathSet);
-    }
+  size_t limit = pos;
+  size_t encoded = 0;
+  bool plain = !is_file();
+  bool segment_start = true;
+  for (; limit < in_.size(); ++limit) {
+    const uint8_t kind = kPathBytes[static_cast<unsigned char>(in_[limit])];
+    if ((kind & kPathEnd) != 0) break;
+    encoded += (kind & kPathEncoded) != 0;
+    plain = plain && (kind & kPathBackslash) == 0 && !(segment_start && (kind & kPathDot) != 0);
+    segment_start = (kind & kPathSlash) != 0;
   }
-  if (c == '?') {
+  url.path_.reserve(url.path_.size() + 1 + (limit - pos) + 2 * encoded);
+  if (plain) {
+    url.path_ += '/';
+    const std::string_view text = in_.substr(pos, limit - pos);
+    if (encoded == 0) {
+      url.path_ += text;
+    } else {
+      append_percent_encoded(url.path_, text, kPathSet);
+    }
+    return end_path(url, p, limit);
+  }
+  while (true) {
+    const size_t end = std::min(static_cast<size_t>(scan(static_cast<ptrdiff_t>(pos), kSegmentEnd)),
+                                limit);
+    const std::string_view segment = in_.substr(pos, end - pos);
+    const bool slash_follows = end < limit;
+    if (is_double_dot(segment)) {
+      shorten_path(url, is_file());
+      if (!slash_follows) url.path_ += '/';
+    } else if (is_single_dot(segment)) {
+      if (!slash_follows) url.path_ += '/';
+    } else {
+      url.path_ += '/';
+      if (is_file() && url.path_.size() == 1 && is_windows_drive_letter(segment)) {
+        url.path_ += segment[0];
+        url.path_ += ':';
+      } else if (encoded == 0) {
+        url.path_ += segment;
+      } else {
+        append_percent_encoded(url.path_, segment, kPathSet);
+      }
+    }
+    if (!slash_follows) break;
+    pos = end + 1;
+  }
+  return end_path(url, p, limit);
+}
+
+const char* Parser::end_path(Url& url, ptrdiff_t& p, size_t limit) {
+  p = static_cast<ptrdiff_t>(limit);
+  if (at(p) == '?') {
     url.query_.emplace();
     state_ = State::kQuery;
-  } else if (c == '#') {
+  } else if (at(p) == '#') {
     url.fragment_.emplace();
     state_ = State::kFragment;
   }
@@ -278,12 +369,7 @@ const char* Parser::step(Url& url, ptrdiff_t& p, int c) {
 
     case State::kScheme: {
       // Scan the whole scheme, then decide on the character that ends it.
-      ptrdiff_t end = p;
-      while (true) {
-        const int d = at(end);
-        if (!(is_ascii_alpha(d) || is_ascii_digit(d) || d == '+' || d == '-' || d == '.')) break;
-        ++end;
-      }
+      const auto end = static_cast<ptrdiff_t>(find_in(in_, static_cast<size_t>(p), kNotScheme));
       if (at(end) != ':') {
         state_ = State::kNoScheme;
         p = -1;  // start over from the first code point
@@ -405,7 +491,7 @@ const char* Parser::step(Url& url, ptrdiff_t& p, int c) {
 
     case State::kAuthority: {
       // Runs up to the next '@' or the end of the authority in one go.
-      while (at(p) != '@' && !ends_component(at(p))) ++p;
+      p = scan(p, kAuthorityEnd);
       if (at(p) == '@') {
         if (at_sign_seen_) {
           (password_token_seen_ ? url.password_ : url.username_) += "%40";
@@ -423,6 +509,7 @@ const char* Parser::step(Url& url, ptrdiff_t& p, int c) {
 
     case State::kHost: {
       for (;; ++p) {
+        p = scan(p, kHostEnd);
         const int d = at(p);
         if ((d == ':' && !inside_brackets_) || ends_component(d)) break;
         if (d == '[') inside_brackets_ = true;

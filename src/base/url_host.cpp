@@ -263,19 +263,20 @@ void serialize_ipv6(const std::array<uint16_t, 8>& address, std::string& out) {
 
 // ---- domains --------------------------------------------------------------------------------
 
-bool is_forbidden_host_code_point(unsigned char c) {
-  switch (c) {
-    case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':':
-    case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
-      return true;
-    default:
-      return false;
-  }
-}
+constexpr std::array<bool, 256> kForbiddenHost = [] {
+  std::array<bool, 256> set{};
+  using namespace std::string_view_literals;
+  for (const unsigned char c : "\0\t\n\r #/:<>?@[\\]^|"sv) set[c] = true;
+  return set;
+}();
 
-bool is_forbidden_domain_code_point(unsigned char c) {
-  return is_forbidden_host_code_point(c) || c < 0x20 || c == '%' || c == 0x7F;
-}
+constexpr std::array<bool, 256> kForbiddenDomain = [] {
+  std::array<bool, 256> set = kForbiddenHost;
+  for (unsigned c = 0; c < 0x20; ++c) set[c] = true;
+  set['%'] = true;
+  set[0x7F] = true;
+  return set;
+}();
 
 // True when some label starts with "xn--" in any case: such labels need the full IDNA check.
 bool has_ace_label(std::string_view domain) {
@@ -323,7 +324,7 @@ bool domain_to_ascii(std::string_view domain, bool ascii, std::string& out, cons
     return false;
   }
   for (const char ch : out) {
-    if (is_forbidden_domain_code_point(static_cast<unsigned char>(ch))) {
+    if (kForbiddenDomain[static_cast<unsigned char>(ch)]) {
       error = "domain-invalid-code-point";
       return false;
     }
@@ -365,7 +366,7 @@ bool parse_host(std::string_view input, bool is_opaque, std::string& out, const 
   }
   if (is_opaque) {
     for (const char ch : input) {
-      if (is_forbidden_host_code_point(static_cast<unsigned char>(ch))) {
+      if (kForbiddenHost[static_cast<unsigned char>(ch)]) {
         error = "host-invalid-code-point";
         return false;
       }
@@ -376,7 +377,9 @@ bool parse_host(std::string_view input, bool is_opaque, std::string& out, const 
   bool ascii = true;
   if (input.find('%') == std::string_view::npos) {
     // The URL parser hands over well-formed UTF-8, so the text is the domain as it stands.
-    for (const char ch : input) ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
+    unsigned char bits = 0;
+    for (const char ch : input) bits |= static_cast<unsigned char>(ch);
+    ascii = bits < 0x80;
     if (!domain_to_ascii(input, ascii, out, error)) return false;
   } else {
     std::string domain = percent_decode(input, ascii);
