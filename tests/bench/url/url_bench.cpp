@@ -128,6 +128,7 @@ constexpr Shape kShapes[] = {
     {"non_ascii_labels", "http://", "\xC3\xBC.", "com/"},
     {"ascii_labels", "http://", "a.", "com/"},
     {"ideographic_stops", "http://", "\xC3\xBC\xE3\x80\x82", "com/"},
+    {"punycode_labels", "http://", "xn--tda.", "com/"},
     {"rtl_labels", "http://", "\xD7\x90.", "com/"},
     {"percent_encoded_host", "http://", "%61", ".com/"},
     {"ipv4_like_host", "http://", "1.", "1/"},
