@@ -305,11 +305,7 @@ bool domain_to_ascii(std::string_view domain, bool ascii, std::string& out, cons
     lower_ascii_into(out, domain);
   } else {
     uint32_t errors = 0;
-    if (!idna_to_ascii(domain, out, errors)) {
-      error = "domain-to-ASCII";
-      return false;
-    }
-    if (errors != 0) {
+    if (!idna_to_ascii(domain, out, errors) || errors != 0) {
       if (!ascii) {
         error = "domain-to-ASCII";
         return false;
