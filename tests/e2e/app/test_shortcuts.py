@@ -78,6 +78,8 @@ class GrabProbe:
                                ctypes.c_int, ctypes.c_int]
         x.XUngrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong]
         x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XGrabServer.argtypes = [ctypes.c_void_p]
+        x.XUngrabServer.argtypes = [ctypes.c_void_p]
         x.XCloseDisplay.argtypes = [ctypes.c_void_p]
         self.x = x
         self.errors = 0
@@ -101,13 +103,19 @@ class GrabProbe:
             mask |= self.MODIFIERS[m.lower()]
         keycode = self.x.XKeysymToKeycode(self.dpy, self.x.XStringToKeysym(name.encode()))
         self.errors = 0
-        self.x.XGrabKey(self.dpy, keycode, mask, self.root, 0, 1, 1)
-        self.x.XSync(self.dpy, 0)
-        if self.errors:
-            return True
-        self.x.XUngrabKey(self.dpy, keycode, mask, self.root)
-        self.x.XSync(self.dpy, 0)
-        return False
+        # The server serves no other client until the probe's grab is gone again, so the program never
+        # finds the combination taken by the probe when it registers its hotkeys.
+        self.x.XGrabServer(self.dpy)
+        try:
+            self.x.XGrabKey(self.dpy, keycode, mask, self.root, 0, 1, 1)
+            self.x.XSync(self.dpy, 0)
+            held = self.errors > 0
+            if not held:
+                self.x.XUngrabKey(self.dpy, keycode, mask, self.root)
+        finally:
+            self.x.XUngrabServer(self.dpy)
+            self.x.XSync(self.dpy, 0)
+        return held
 
     def close(self):
         self.x.XCloseDisplay(self.dpy)
