@@ -13,7 +13,7 @@ import time
 import unittest
 
 from harness import (App, LoopbackSite, click, key, toolbar_background, type_text, wait_until, window_colour,
-                     window_pixels)
+                     window_geometry, window_pixels)
 
 BINARY = os.environ["OB_APP_BINARY"]
 # Time for the focus watcher to see a focus change; it looks several times a second.
@@ -29,6 +29,8 @@ POPUP_ACCENT = (0x29, 0xD5, 0x8B)
 EDITOR = (420, 68, 440, 360)
 # A spot of the start page's background in the browser area, clear of its controls.
 START_PAGE_BACKGROUND_POINT = (30, 200)
+# Another application's window on the 1920 x 1080 screen, clear of the program's window at its top left.
+OFF_WINDOW = "300x200+1500+100"
 
 
 def panel_open(wid):
@@ -59,8 +61,9 @@ def lowest_accent_text(wid):
 
 
 class GrabProbe:
-    """A second X client that asks the server whether a key combination is grabbed by someone else:
-    its own grab of the combination fails with BadAccess exactly then."""
+    """A second X client that asks the server whether a key combination is grabbed by someone else
+    (its own grab of the combination fails with BadAccess exactly then), and which top-level window
+    holds the keyboard focus."""
 
     MODIFIERS = {"shift": 1 << 0, "ctrl": 1 << 2, "alt": 1 << 3}
 
@@ -78,7 +81,14 @@ class GrabProbe:
                                ctypes.c_int, ctypes.c_int]
         x.XUngrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong]
         x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XGrabServer.argtypes = [ctypes.c_void_p]
+        x.XUngrabServer.argtypes = [ctypes.c_void_p]
         x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int)]
+        x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                 ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p),
+                                 ctypes.POINTER(ctypes.c_uint)]
+        x.XFree.argtypes = [ctypes.c_void_p]
         self.x = x
         self.errors = 0
         handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
@@ -101,13 +111,37 @@ class GrabProbe:
             mask |= self.MODIFIERS[m.lower()]
         keycode = self.x.XKeysymToKeycode(self.dpy, self.x.XStringToKeysym(name.encode()))
         self.errors = 0
-        self.x.XGrabKey(self.dpy, keycode, mask, self.root, 0, 1, 1)
-        self.x.XSync(self.dpy, 0)
-        if self.errors:
-            return True
-        self.x.XUngrabKey(self.dpy, keycode, mask, self.root)
-        self.x.XSync(self.dpy, 0)
-        return False
+        # The server serves no other client until the probe's grab is gone again, so the program never
+        # finds the combination taken by the probe when it registers its hotkeys.
+        self.x.XGrabServer(self.dpy)
+        try:
+            self.x.XGrabKey(self.dpy, keycode, mask, self.root, 0, 1, 1)
+            self.x.XSync(self.dpy, 0)
+            held = self.errors > 0
+            if not held:
+                self.x.XUngrabKey(self.dpy, keycode, mask, self.root)
+        finally:
+            self.x.XUngrabServer(self.dpy)
+            self.x.XSync(self.dpy, 0)
+        return held
+
+    def focused_toplevel(self):
+        """The top-level window (a child of the root, as xdotool names it) that holds the focus or
+        contains the window that does; None when the focus is the root, PointerRoot or None."""
+        focus, revert = ctypes.c_ulong(), ctypes.c_int()
+        self.x.XGetInputFocus(self.dpy, ctypes.byref(focus), ctypes.byref(revert))
+        window = focus.value
+        if window in (0, 1, self.root):
+            return None
+        while True:
+            root, parent, children, count = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p(), ctypes.c_uint()
+            self.x.XQueryTree(self.dpy, window, ctypes.byref(root), ctypes.byref(parent), ctypes.byref(children),
+                              ctypes.byref(count))
+            if children.value:
+                self.x.XFree(children)
+            if parent.value in (0, self.root):
+                return str(window)
+            window = parent.value
 
     def close(self):
         self.x.XCloseDisplay(self.dpy)
@@ -117,7 +151,7 @@ OTHER_APP = r"""
 import sys, tkinter
 root = tkinter.Tk()
 root.title("another application")
-root.geometry("300x200+40+40")
+root.geometry(sys.argv[1])
 root.bind_all("<KeyPress>", lambda e: print("key", e.keysym, flush=True))
 root.after(100, lambda: print("ready", root.winfo_id(), root.wm_frame(), flush=True))
 root.mainloop()
@@ -127,8 +161,9 @@ root.mainloop()
 class OtherApplication:
     """A small window of another X client that reports the keys it receives on its standard output."""
 
-    def __init__(self):
-        self.proc = subprocess.Popen([sys.executable, "-c", OTHER_APP], stdout=subprocess.PIPE, text=True, bufsize=1)
+    def __init__(self, geometry="300x200+40+40"):
+        self.proc = subprocess.Popen([sys.executable, "-c", OTHER_APP, geometry], stdout=subprocess.PIPE, text=True,
+                                     bufsize=1)
         self.proc.stdout.readline()  # "ready …": the window is mapped
         out = wait_until(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^another application$"],
                                                 capture_output=True, text=True).stdout.split(),
@@ -137,6 +172,12 @@ class OtherApplication:
 
     def focus(self):
         subprocess.run(["xdotool", "windowfocus", "--sync", self.window], check=True)
+
+    def point_at(self):
+        """Rests the pointer in the middle of the window."""
+        _, _, width, height = window_geometry(self.window)
+        subprocess.run(["xdotool", "mousemove", "--sync", "--window", self.window, str(width // 2),
+                        str(height // 2)], check=True)
 
     def next_key(self):
         return self.proc.stdout.readline().split()
@@ -173,11 +214,30 @@ class ShortcutsTest(unittest.TestCase):
     def start_ready(self, home=None, activate="ctrl+shift+x"):
         """The program started, focused, its toolbar page up and its `activate` hotkey registered."""
         app = self.start(home)
-        self.assertFalse(self.probe.held(activate), "hotkeys are registered before the window has the focus")
         wid = app.focus()
         wait_until(lambda: toolbar_background(wid) == "#f1f3f1", what="the toolbar page")
         wait_until(lambda: self.probe.held(activate), what=f"{activate} to be registered")
         return app, wid
+
+    def test_the_hotkeys_wait_until_the_window_has_the_focus(self):
+        # Without a window manager the window would have the focus whenever the pointer is over it, so
+        # another application takes the keyboard and the pointer, clear of where the window maps,
+        # before the program starts.
+        other = OtherApplication(geometry=OFF_WINDOW)
+        self.addCleanup(other.close)
+        other.focus()
+        other.point_at()
+        app = self.start()
+        wid = app.window_id()
+        wait_until(lambda: toolbar_background(wid) == "#f1f3f1", what="the toolbar page")
+        time.sleep(2 * SETTLE)  # many passes of the focus watcher
+        self.assertEqual(self.probe.focused_toplevel(), other.window, "the test lost control of the focus")
+        held = [combo for combo in ("ctrl+shift+x", "ctrl+shift+z", "F5", "ctrl+l") if self.probe.held(combo)]
+        self.assertEqual(held, [], "hotkeys are registered while another application has the focus")
+
+        app.focus()
+        wait_until(lambda: self.probe.held("ctrl+shift+x") and self.probe.held("F5"),
+                   what="the hotkeys to be registered once the window has the focus")
 
     def test_activate_toggles_the_panel(self):
         app, wid = self.start_ready()
