@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <random>
 
@@ -13,6 +14,19 @@ namespace {
 
 Error sys_error(const std::string& what, const Path& p, int err) {
   return error(what + " " + p.string() + ": " + std::strerror(err));
+}
+
+Error not_regular(const Path& p, mode_t mode) {
+  const char* kind = S_ISFIFO(mode)  ? "a named pipe"
+                     : S_ISCHR(mode) ? "a character device"
+                     : S_ISBLK(mode) ? "a block device"
+                     : S_ISSOCK(mode) ? "a socket"
+                                      : "not a file";
+  return error("cannot read " + p.string() + ": " + kind + ", not a regular file");
+}
+
+Error too_large(const Path& p, std::size_t max_bytes) {
+  return error("cannot read " + p.string() + ": larger than the limit of " + std::to_string(max_bytes) + " bytes");
 }
 
 // Writes all bytes to an open descriptor, retrying short writes.
@@ -48,21 +62,36 @@ class Fd {
 
 }  // namespace
 
-Result<std::string> read_file(const Path& p) {
-  Fd fd(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return sys_error("cannot read", p, errno);
+Result<std::string> read_file(const Path& p, std::size_t max_bytes) {
+  // O_NONBLOCK: opening a named pipe would otherwise wait for a writer; O_NOCTTY: a terminal
+  // device must not become this process's controlling terminal.
+  Fd fd(::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) {
+    const int err = errno;
+    struct stat st {};
+    // A socket cannot be opened at all; say so rather than "No such device or address".
+    if (err == ENXIO && ::stat(p.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return not_regular(p, st.st_mode);
+    return sys_error("cannot read", p, err);
+  }
   struct stat st {};
-  if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) return sys_error("cannot read", p, EISDIR);
+  if (::fstat(fd.get(), &st) != 0) return sys_error("cannot read", p, errno);
+  if (S_ISDIR(st.st_mode)) return sys_error("cannot read", p, EISDIR);
+  if (!S_ISREG(st.st_mode)) return not_regular(p, st.st_mode);
+  if (static_cast<uint64_t>(st.st_size) > max_bytes) return too_large(p, max_bytes);
   std::string out;
+  out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
+  // One byte past the limit is enough to know that a file grew beyond it.
   for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    const std::size_t room = max_bytes - out.size();  // never below 0: the loop ends past the limit
+    ssize_t n = ::read(fd.get(), buf, room < sizeof buf ? room + 1 : sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       return sys_error("cannot read", p, errno);
     }
     if (n == 0) break;
     out.append(buf, static_cast<std::size_t>(n));
+    if (out.size() > max_bytes) return too_large(p, max_bytes);
   }
   return out;
 }

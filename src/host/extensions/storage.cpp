@@ -17,7 +17,7 @@ base::Status StorageArea::load() {
     items_ = Json::object();
     return base::ok();
   }
-  auto text = base::read_file(file_);
+  auto text = base::read_file(file_, kMaxStorageBytes);
   if (!text) return base::error("cannot read the extension's storage: " + text.error_text());
   // A damaged file cannot be repaired; the area starts empty and the next change replaces it.
   auto parsed = base::json_parse(*text);
@@ -84,10 +84,15 @@ base::Result<Json> StorageArea::clear() {
 
 base::Result<Json> StorageArea::commit(Json next, Json changes) {
   if (changes.empty()) return changes;
+  const std::string text = json_text(next);
+  if (text.size() > kMaxStorageBytes) {
+    return base::error("cannot write the extension's storage: it would be larger than the limit of " +
+                       std::to_string(kMaxStorageBytes) + " bytes");
+  }
   if (auto made = base::create_dir_all(file_.parent_path()); !made) {
     return base::error("cannot write the extension's storage: " + made.error_text());
   }
-  if (auto written = base::replace_file_atomically(file_, json_text(next)); !written) {
+  if (auto written = base::replace_file_atomically(file_, text); !written) {
     return base::error("cannot write the extension's storage: " + written.error_text());
   }
   items_ = std::move(next);
