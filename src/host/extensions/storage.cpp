@@ -19,8 +19,11 @@ base::Status StorageArea::load() {
   }
   auto text = base::read_file(file_, kMaxStorageBytes);
   if (!text) return base::error("cannot read the extension's storage: " + text.error_text());
-  // A damaged file cannot be repaired; the area starts empty and the next change replaces it.
-  auto parsed = base::json_parse(*text);
+  // A damaged file cannot be repaired; the area starts empty and the next change replaces it. The
+  // values go back to pages through the same channel as their messages, and are copied, compared
+  // and written out by walking them, so a file nested deeper than a message may be counts as
+  // damaged too.
+  auto parsed = base::json_parse(*text, kMaxJsonDepth);
   items_ = parsed && parsed->is_object() ? std::move(*parsed) : Json::object();
   return base::ok();
 }

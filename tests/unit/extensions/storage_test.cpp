@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "base/files.h"
+#include "host/extensions/bounded_json.h"
 #include "temp_folder.h"
 
 namespace host::extensions {
@@ -84,6 +85,26 @@ TEST_F(StorageTest, DamagedFileStartsEmptyAndIsReplacedOnChange) {
     area.set(Json{{"k", 1}}).value();
     EXPECT_EQ(StorageArea(file()).get(std::monostate{}).value(), (Json{{"k", 1}})) << damaged;
   }
+}
+
+// Each change copies, compares and writes out the values by walking them, which on a file nested
+// far deeper than any page could send would run out of stack. Such a file is damaged like any
+// other: the area starts empty, and the first change replaces the file with a sound one.
+TEST_F(StorageTest, FileNestedTooDeeplyStartsEmptyAndIsRepairedByTheNextChange) {
+  const int depth = 100000;
+  folder.write("extension-storage/id.json",
+               "{\"deep\":" + std::string(depth, '[') + std::string(depth, ']') + ",\"mode\":\"sneaky\"}");
+  StorageArea area(file());
+  EXPECT_EQ(area.get(std::monostate{}).value(), Json::object());
+  ASSERT_TRUE(area.set(Json{{"mode", "invisible"}}).ok());
+  EXPECT_EQ(StorageArea(file()).get(std::monostate{}).value(), (Json{{"mode", "invisible"}}));
+
+  // A value as deep as a page's message can carry ({"op", "items": {"nested": ...}}) is kept and
+  // read back.
+  Json nested = Json::array();
+  for (int i = 0; i < kMaxJsonDepth - 3; ++i) nested = Json::array({std::move(nested)});
+  ASSERT_TRUE(area.set(Json{{"nested", nested}}).ok());
+  EXPECT_EQ(StorageArea(file()).get(std::string("nested")).value(), (Json{{"nested", nested}}));
 }
 
 // Whatever lies at the file's place, a call answers at once with what is wrong, and leaves it there.
