@@ -19,7 +19,10 @@ Result<std::string> read_file(const Path& p, std::size_t max_bytes);
 // Writes in place (truncate, write).
 Status write_file(const Path& p, std::string_view bytes);
 // Replaces the file atomically: a temporary file in the same folder, fsync, rename, fsync of the
-// folder. A crash leaves either the old or the new content, never a short file.
+// folder. A crash leaves either the old or the new content, never a short file. A save that was
+// killed before its rename leaves its temporary file behind; each later save of the same file
+// removes those that have not been touched for a while (a younger one may be another instance's
+// save in progress).
 Status replace_file_atomically(const Path& p, std::string_view bytes);
 
 }  // namespace base

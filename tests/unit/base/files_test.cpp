@@ -106,6 +106,48 @@ TEST_F(TempDir, AtomicReplaceLeavesOnlyTheNewContent) {
   EXPECT_TRUE(fs::is_directory(dir / "taken"));
 }
 
+// A save killed before its rename leaves its temporary file; later saves of the same file clear
+// those away, and nothing else: not another file's, not anything that is not a plain file, and not
+// one so recent that another instance may be writing it right now.
+TEST_F(TempDir, AtomicReplaceRemovesItsOwnStaleTemporaryFiles) {
+  const auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  struct Leftover {
+    const char* name;
+    enum Kind { File, Folder, Link } kind;
+    bool old;
+    bool removed;
+  } leftovers[] = {
+      {".shortcuts.json.tmp-123", Leftover::File, true, true},
+      {".shortcuts.json.tmp-4294967295", Leftover::File, true, true},
+      {".shortcuts.json.tmp-456", Leftover::File, false, false},
+      {".shortcuts.json.tmp-789", Leftover::Folder, true, false},
+      {".shortcuts.json.tmp-55", Leftover::Link, true, false},
+      {".other.json.tmp-1", Leftover::File, true, false},
+      {".shortcuts.json.tmp-12x", Leftover::File, true, false},
+      {".shortcuts.json.tmp-", Leftover::File, true, false},
+      {"shortcuts.json.tmp-1", Leftover::File, true, false},
+  };
+  temp.write("link-target", "kept");
+  for (const Leftover& l : leftovers) {
+    const fs::path p = dir / l.name;
+    if (l.kind == Leftover::File) temp.write(l.name, "{\"from\": \"a killed save\"}");
+    if (l.kind == Leftover::Folder) fs::create_directory(p);
+    if (l.kind == Leftover::Link) fs::create_symlink(dir / "link-target", p);
+    if (!l.old) continue;
+    // The link's own time, not its target's.
+    const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << l.name;
+  }
+  fs::last_write_time(dir / "link-target", an_hour_ago);
+
+  ASSERT_TRUE(base::replace_file_atomically(dir / "shortcuts.json", "new").ok());
+  for (const Leftover& l : leftovers) {
+    EXPECT_EQ(fs::exists(fs::symlink_status(dir / l.name)), !l.removed) << l.name;
+  }
+  EXPECT_TRUE(fs::exists(dir / "link-target"));
+  EXPECT_EQ(*base::read_file(dir / "shortcuts.json", 3), "new");
+}
+
 TEST_F(TempDir, LocalDataFolderFollowsXdgThenHome) {
   const char* old_home = std::getenv("HOME");
   const char* old_xdg = std::getenv("XDG_DATA_HOME");
