@@ -44,7 +44,9 @@ class UpdateServiceTest : public ::testing::Test {
   static UpdateOptions test_options() {
     UpdateOptions o;
     o.ca_file = server_->certificate();
-    o.low_speed_time = std::chrono::seconds(1);
+    // Small bounds, so that a stalled transfer ends within seconds; loopback is far faster.
+    o.min_rate_bytes = 64;
+    o.rate_window = std::chrono::seconds(2);
     o.exit_process = [](int status) { exits().push_back(status); };
     return o;
   }
@@ -121,7 +123,18 @@ TEST_F(UpdateServiceTest, CheckReadsTheFeedOverHttpsWithinItsLimits) {
       {"body cut short, closed cleanly", {server_->url("/truncated/" + newer)}, keep,
        "update feed: the transfer ended early"},
       {"body cut short, no TLS close", {server_->url("/cut/" + newer)}, keep, "update feed: the transfer ended early"},
-      {"server goes silent", {server_->url("/stall")}, keep, "update feed: timed out"},
+      {"server goes silent", {server_->url("/stall")}, keep, "update feed: too slow: fewer than 128 bytes in 2 s"},
+      // Two bytes a second is a stall, not a transfer: without a floor it would go on for hours.
+      {"feed trickles", {server_->url("/trickle/" + newer)}, keep, "update feed: too slow: fewer than 128 bytes in 2 s"},
+      {"feed trickles, no minimum rate: the feed's own time runs out",
+       {server_->url("/trickle/" + newer)},
+       [](UpdateOptions& o) {
+         o.min_rate_bytes = 0;
+         o.feed_time_limit = std::chrono::seconds(2);
+       },
+       "update feed: timed out"},
+      {"first address stalls, second answers", {server_->url("/trickle/" + newer), server_->url("/files/" + newer)},
+       keep, "1.7.0"},
       {"first address fails, second answers", {server_->url("/status/404"), server_->url("/files/" + newer)}, keep,
        "1.7.0"},
       {"both addresses fail", {server_->url("/files/" + garbage), server_->url("/status/410")}, keep,
@@ -170,6 +183,8 @@ TEST_F(UpdateServiceTest, DownloadReportsEveryPieceWithTheDeclaredLength) {
       {"undeclared length over the cap", "/chunked/" + name, 1000, std::nullopt,
        "update download: larger than the limit of 1000 bytes"},
       {"missing package", "/status/404", 512u << 20, std::nullopt, "update download: HTTP 404"},
+      {"trickling package", "/trickle/" + name, 512u << 20, package.size(),
+       "update download: too slow: fewer than 128 bytes in 2 s"},
       {"cut short", "/truncated/" + name, 512u << 20, package.size(),
        "update download: the transfer ended early: received " + std::to_string(package.size() / 2) + " of " +
            std::to_string(package.size()) + " bytes"},
