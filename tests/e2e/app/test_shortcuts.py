@@ -324,6 +324,16 @@ class ShortcutsTest(unittest.TestCase):
         time.sleep(SETTLE)
         self.assertEqual([m for m in app.messages()[len(before):] if m.startswith("shortcut")], [])
 
+    def test_a_named_pipe_in_place_of_the_shortcuts_file_gives_the_defaults_without_holding_up_the_start(self):
+        home = tempfile.mkdtemp(prefix="ob-e2e-home-")
+        self.addCleanup(shutil.rmtree, home, True)
+        folder = os.path.join(home, ".local", "share", "app.obrinthal.desktop")
+        os.makedirs(folder)
+        os.mkfifo(os.path.join(folder, "shortcuts.json"))
+        app = self.start(home)
+        self.focus_and_wait_for_hotkeys(app)
+        self.assertTrue(self.probe.held("ctrl+shift+z"), "the default analyze key is not registered")
+
     def test_another_active_application_takes_the_hotkeys_away_until_the_window_is_focused_again(self):
         app = self.start()
         self.focus_and_wait_for_hotkeys(app)
