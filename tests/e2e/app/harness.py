@@ -200,6 +200,8 @@ class LoopbackSite:
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
+                with site._lock:
+                    site._requests.append(self.path)
                 page = site.pages.get(self.path.split("?")[0])
                 if page is None:
                     self.send_error(404)
@@ -215,12 +217,19 @@ class LoopbackSite:
                 pass
 
         self.pages = pages
+        self._lock = threading.Lock()
+        self._requests = []
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         self.port = self.server.server_address[1]
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
     def url(self, path="/"):
         return f"http://127.0.0.1:{self.port}{path}"
+
+    def requests(self, path):
+        """The addresses asked for so far whose path is `path`, with their queries, oldest first."""
+        with self._lock:
+            return [r for r in self._requests if r.split("?")[0] == path]
 
     def close(self):
         self.server.shutdown()
