@@ -1,18 +1,39 @@
 #include "base/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 
 namespace base {
 namespace {
 
+// A temporary file older than this, by the folder's own clock, belongs to no save in progress: a
+// save holds its temporary file only while it writes, syncs and renames it.
+constexpr time_t kStaleTemporarySeconds = 10 * 60;
+
 Error sys_error(const std::string& what, const Path& p, int err) {
   return error(what + " " + p.string() + ": " + std::strerror(err));
+}
+
+Error not_regular(const Path& p, mode_t mode) {
+  const char* kind = S_ISFIFO(mode)  ? "a named pipe"
+                     : S_ISCHR(mode) ? "a character device"
+                     : S_ISBLK(mode) ? "a block device"
+                     : S_ISSOCK(mode) ? "a socket"
+                                      : "not a file";
+  return error("cannot read " + p.string() + ": " + kind + ", not a regular file");
+}
+
+Error too_large(const Path& p, std::size_t max_bytes) {
+  return error("cannot read " + p.string() + ": larger than the limit of " + std::to_string(max_bytes) + " bytes");
 }
 
 // Writes all bytes to an open descriptor, retrying short writes.
@@ -46,23 +67,63 @@ class Fd {
   int fd_;
 };
 
+// The temporary files of `file` are named "." + its name + ".tmp-" + decimal digits.
+std::string temporary_prefix(const Path& file) { return "." + file.filename().string() + ".tmp-"; }
+
+bool is_temporary_of(std::string_view name, std::string_view prefix) {
+  if (name.size() <= prefix.size() || !name.starts_with(prefix)) return false;
+  name.remove_prefix(prefix.size());
+  return std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Removes the regular files of `file`'s temporary naming in `dir` last written at least
+// kStaleTemporarySeconds before `now`, a time of the folder's own file system. Best effort: a save
+// has succeeded by now, and what cannot be removed is tried again at the next one.
+void remove_stale_temporaries(const Path& dir, const Path& file, time_t now) {
+  std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(dir.c_str()), ::closedir);
+  if (!folder) return;
+  const std::string prefix = temporary_prefix(file);
+  while (const dirent* entry = ::readdir(folder.get())) {
+    if (!is_temporary_of(entry->d_name, prefix)) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(folder.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || now - st.st_mtime < kStaleTemporarySeconds) continue;
+    ::unlinkat(::dirfd(folder.get()), entry->d_name, 0);
+  }
+}
+
 }  // namespace
 
-Result<std::string> read_file(const Path& p) {
-  Fd fd(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return sys_error("cannot read", p, errno);
+Result<std::string> read_file(const Path& p, std::size_t max_bytes) {
+  // O_NONBLOCK: opening a named pipe would otherwise wait for a writer; O_NOCTTY: a terminal
+  // device must not become this process's controlling terminal.
+  Fd fd(::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) {
+    const int err = errno;
+    struct stat st {};
+    // A socket cannot be opened at all; say so rather than "No such device or address".
+    if (err == ENXIO && ::stat(p.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return not_regular(p, st.st_mode);
+    return sys_error("cannot read", p, err);
+  }
   struct stat st {};
-  if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) return sys_error("cannot read", p, EISDIR);
+  if (::fstat(fd.get(), &st) != 0) return sys_error("cannot read", p, errno);
+  if (S_ISDIR(st.st_mode)) return sys_error("cannot read", p, EISDIR);
+  if (!S_ISREG(st.st_mode)) return not_regular(p, st.st_mode);
+  if (static_cast<uint64_t>(st.st_size) > max_bytes) return too_large(p, max_bytes);
   std::string out;
+  out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
+  // One byte past the limit is enough to know that a file grew beyond it.
   for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    const std::size_t room = max_bytes - out.size();  // never below 0: the loop ends past the limit
+    ssize_t n = ::read(fd.get(), buf, room < sizeof buf ? room + 1 : sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       return sys_error("cannot read", p, errno);
     }
     if (n == 0) break;
     out.append(buf, static_cast<std::size_t>(n));
+    if (out.size() > max_bytes) return too_large(p, max_bytes);
   }
   return out;
 }
@@ -78,7 +139,7 @@ Status write_file(const Path& p, std::string_view bytes) {
 Status replace_file_atomically(const Path& p, std::string_view bytes) {
   const Path dir = p.has_parent_path() ? p.parent_path() : Path(".");
   std::random_device rd;
-  const Path tmp = dir / ("." + p.filename().string() + ".tmp-" + std::to_string(rd()));
+  const Path tmp = dir / (temporary_prefix(p) + std::to_string(rd()));
   Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (fd.get() < 0) return sys_error("cannot write", p, errno);
   auto fail = [&](int err) {
@@ -87,11 +148,16 @@ Status replace_file_atomically(const Path& p, std::string_view bytes) {
   };
   if (!write_fd(fd.get(), bytes)) return fail(errno);
   if (::fsync(fd.get()) != 0) return fail(errno);
+  // The time the file system gave the new file is "now" by the same clock as the other files'
+  // times, also on a network file system whose server keeps another time than this machine.
+  struct stat written {};
+  if (::fstat(fd.get(), &written) != 0) return fail(errno);
   if (::close(fd.release()) != 0) return fail(errno);
   if (::rename(tmp.c_str(), p.c_str()) != 0) return fail(errno);
   // The rename is durable only once the folder's entry is on disk.
   Fd dfd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dfd.get() >= 0) ::fsync(dfd.get());
+  remove_stale_temporaries(dir, p, written.st_mtime);
   return ok();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file reads and writes whose errors carry the system's text.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,11 +10,19 @@
 
 namespace base {
 
-Result<std::string> read_file(const Path& p);
+// Reads a whole regular file of at most `max_bytes` bytes. Every file the program reads can be put
+// there by someone else, so the read never waits and never runs on without end: opening does not
+// block, a link is followed and judged by what it leads to, anything but a regular file (a folder, a
+// named pipe, a device, a socket) is refused, and so is a file larger than `max_bytes`, also one that
+// grows past it while it is read. The error says which of these it was.
+Result<std::string> read_file(const Path& p, std::size_t max_bytes);
 // Writes in place (truncate, write).
 Status write_file(const Path& p, std::string_view bytes);
 // Replaces the file atomically: a temporary file in the same folder, fsync, rename, fsync of the
-// folder. A crash leaves either the old or the new content, never a short file.
+// folder. A crash leaves either the old or the new content, never a short file. A save that was
+// killed before its rename leaves its temporary file behind; each later save of the same file
+// removes those that have not been touched for a while (a younger one may be another instance's
+// save in progress).
 Status replace_file_atomically(const Path& p, std::string_view bytes);
 
 }  // namespace base

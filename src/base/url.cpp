@@ -8,7 +8,11 @@
 
 #include "base/url.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -107,29 +111,99 @@ void shorten_path(Url& url, bool is_file) {
   if (slash != std::string::npos) url.path_.erase(slash);
 }
 
-// Removes leading and trailing C0 controls and spaces, drops tabs and newlines, and repairs
-// ill-formed UTF-8. Returns a view of `input` when nothing needs to change, else of `storage`.
-std::string_view clean_input(std::string_view input, std::string& storage) {
-  while (!input.empty() && is_c0_control_or_space(input.front())) input.remove_prefix(1);
-  while (!input.empty() && is_c0_control_or_space(input.back())) input.remove_suffix(1);
-  unsigned flags = 0;  // 1: a tab or newline, 2: a non-ASCII byte
-  for (const char c : input) {
-    const auto b = static_cast<unsigned char>(c);
-    flags |= (b == '\t' || b == '\n' || b == '\r') ? 1u : 0u;
-    flags |= b >> 7 << 1;
+// A set of bytes, for the scans that find where a component ends.
+using ByteSet = std::array<bool, 256>;
+
+constexpr ByteSet byte_set(std::string_view members) {
+  ByteSet set{};
+  for (const char c : members) set[static_cast<unsigned char>(c)] = true;
+  return set;
+}
+
+// The first index at or after `from` whose byte is in `set`, or the text's size.
+size_t find_in(std::string_view text, size_t from, const ByteSet& set) {
+  while (from < text.size() && !set[static_cast<unsigned char>(text[from])]) ++from;
+  return from;
+}
+
+constexpr ByteSet kNotScheme = [] {
+  ByteSet set{};
+  for (unsigned c = 0; c < 256; ++c) {
+    set[c] = !(is_ascii_alpha(static_cast<int>(c)) || is_ascii_digit(static_cast<int>(c)) ||
+               c == '+' || c == '-' || c == '.');
   }
-  const bool has_tab_or_newline = (flags & 1) != 0;
-  const bool has_non_ascii = (flags & 2) != 0;
-  if (!has_tab_or_newline && (!has_non_ascii || is_valid_utf8(input))) return input;
-  if (has_tab_or_newline) {
-    storage.reserve(input.size());
-    for (const char c : input) {
-      if (!is_tab_or_newline(c)) storage += c;
-    }
-  } else {
-    storage.assign(input);
+  return set;
+}();
+constexpr ByteSet kAuthorityEnd = byte_set("@/?#\\");
+constexpr ByteSet kHostEnd = byte_set(":/?#\\[]");
+constexpr ByteSet kSegmentEnd = byte_set("/\\?#");
+
+// What the path scan needs to know of a byte, one bit each.
+enum : uint8_t {
+  kPathEnd = 1 << 0,        // '?' or '#'
+  kPathEncoded = 1 << 1,    // in the path percent-encode set
+  kPathDot = 1 << 2,        // '.' or '%': a segment that starts with it may be a dot segment
+  kPathSlash = 1 << 3,
+  kPathBackslash = 1 << 4,
+};
+constexpr std::array<uint8_t, 256> kPathBytes = [] {
+  std::array<uint8_t, 256> kinds{};
+  for (unsigned c = 0; c < 256; ++c) {
+    kinds[c] = static_cast<uint8_t>(
+        (c == '?' || c == '#' ? kPathEnd : 0) | (table::in_path(c) ? kPathEncoded : 0) |
+        (c == '.' || c == '%' ? kPathDot : 0) | (c == '/' ? kPathSlash : 0) |
+        (c == '\\' ? kPathBackslash : 0));
   }
-  if (has_non_ascii && !is_valid_utf8(storage)) storage = repair_utf8(storage);
+  return kinds;
+}();
+
+// Whether `text` holds a tab or newline, and whether it holds a byte outside ASCII. Eight bytes
+// at a time: this runs over every input, and most inputs have neither.
+void scan_text(std::string_view text, bool& tab_or_newline, bool& non_ascii) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHigh = 0x8080808080808080;
+  uint64_t high = 0;
+  uint64_t below_cr = 0;  // some byte is below '\r' + 1, so it may be a tab or newline
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    high |= word;
+    below_cr |= (word - kOnes * ('\r' + 1)) & ~word;
+  }
+  bool maybe_tab = (below_cr & kHigh) != 0;
+  for (; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    high |= b;
+    maybe_tab = maybe_tab || b <= '\r';
+  }
+  non_ascii = (high & kHigh) != 0;
+  tab_or_newline =
+      maybe_tab && std::any_of(text.begin(), text.end(), [](char c) { return is_tab_or_newline(c); });
+}
+
+// What the parser and the setters read: ill-formed UTF-8 replaced by U+FFFD, then every tab and
+// newline dropped. Repairing comes first because the standard works on code points: the bytes on
+// the two sides of a newline never join into one character. Returns `text` itself when nothing
+// changes, else a view of `storage`.
+std::string_view repair_and_strip(std::string_view text, std::string& storage) {
+  bool tab_or_newline = false;
+  bool non_ascii = false;
+  scan_text(text, tab_or_newline, non_ascii);
+  if (non_ascii && !is_valid_utf8(text)) {
+    storage = repair_utf8(text);
+    if (tab_or_newline) std::erase_if(storage, is_tab_or_newline);
+    return storage;
+  }
+  if (!tab_or_newline) return text;
+  storage.reserve(text.size());
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!is_tab_or_newline(text[i])) continue;
+    storage.append(text.data() + run, i - run);
+    run = i + 1;
+  }
+  storage.append(text.data() + run, text.size() - run);
   return storage;
 }
 
@@ -160,6 +234,16 @@ class Parser {
     return from < static_cast<ptrdiff_t>(in_.size()) ? in_.substr(static_cast<size_t>(from))
                                                      : std::string_view();
   }
+  // The first index at or after `from` whose byte is in `set`, where a backslash counts only in
+  // special URLs.
+  ptrdiff_t scan(ptrdiff_t from, const ByteSet& set) const {
+    auto i = static_cast<size_t>(from);
+    while (true) {
+      i = find_in(in_, i, set);
+      if (i == in_.size() || in_[i] != '\\' || special()) return static_cast<ptrdiff_t>(i);
+      ++i;
+    }
+  }
   void set_scheme(Url& url, std::string_view scheme) {
     url.scheme_.assign(scheme);
     special_ = find_special(url.scheme_);
@@ -177,6 +261,7 @@ class Parser {
 
   const char* step(Url& url, ptrdiff_t& p, int c);
   const char* path_state(Url& url, ptrdiff_t& p);
+  const char* end_path(Url& url, ptrdiff_t& p, size_t limit);
   void append_userinfo(Url& url, std::string_view text);
 
   std::string_view in_;
@@ -203,34 +288,67 @@ void Parser::append_userinfo(Url& url, std::string_view text) {
 }
 
 const char* Parser::path_state(Url& url, ptrdiff_t& p) {
-  // The whole segment is taken at once: from its start to the next separator.
-  const ptrdiff_t start = segment_start_ >= 0 ? segment_start_ : p;
+  // The whole path at once, up to the query or fragment. One pass finds its end, counts the bytes
+  // that percent-encoding triples, and tells whether any segment may need more than encoding: one
+  // that starts with '.' or '%' (a dot segment, perhaps encoded), a backslash, or a file URL's
+  // drive letter. Without such a segment the path is its text, encoded, after a '/'.
+  auto pos = static_cast<size_t>(segment_start_ >= 0 ? segment_start_ : p);
   segment_start_ = -1;
-  ptrdiff_t end = p;
-  while (!ends_component(at(end))) ++end;
-  const std::string_view segment = slice(start, end);
-  const int c = at(end);
-  if (url.path_.empty()) url.path_.reserve(in_.size() - static_cast<size_t>(start) + 1);
-  p = end;
-  const bool slash_follows = c == '/' || (c == '\\' && special());
-  if (is_double_dot(segment)) {
-    shorten_path(url, is_file());
-    if (!slash_follows) url.path_ += '/';
-  } else if (is_single_dot(segment)) {
-    if (!slash_follows) url.path_ += '/';
-  } else {
-    url.path_ += '/';
-    if (is_file() && url.path_.size() == 1 && is_windows_drive_letter(segment)) {
-      url.path_ += segment[0];
-      url.path_ += ':';
-    } else {
-      append_percent_encoded(url.path_, segment, kPathSet);
-    }
+  size_t limit = pos;
+  size_t encoded = 0;
+  bool plain = !is_file();
+  bool segment_start = true;
+  for (; limit < in_.size(); ++limit) {
+    const uint8_t kind = kPathBytes[static_cast<unsigned char>(in_[limit])];
+    if ((kind & kPathEnd) != 0) break;
+    encoded += (kind & kPathEncoded) != 0;
+    plain = plain && (kind & kPathBackslash) == 0 && !(segment_start && (kind & kPathDot) != 0);
+    segment_start = (kind & kPathSlash) != 0;
   }
-  if (c == '?') {
+  url.path_.reserve(url.path_.size() + 1 + (limit - pos) + 2 * encoded);
+  if (plain) {
+    url.path_ += '/';
+    const std::string_view text = in_.substr(pos, limit - pos);
+    if (encoded == 0) {
+      url.path_ += text;
+    } else {
+      append_percent_encoded(url.path_, text, kPathSet);
+    }
+    return end_path(url, p, limit);
+  }
+  while (true) {
+    const size_t end = std::min(static_cast<size_t>(scan(static_cast<ptrdiff_t>(pos), kSegmentEnd)),
+                                limit);
+    const std::string_view segment = in_.substr(pos, end - pos);
+    const bool slash_follows = end < limit;
+    if (is_double_dot(segment)) {
+      shorten_path(url, is_file());
+      if (!slash_follows) url.path_ += '/';
+    } else if (is_single_dot(segment)) {
+      if (!slash_follows) url.path_ += '/';
+    } else {
+      url.path_ += '/';
+      if (is_file() && url.path_.size() == 1 && is_windows_drive_letter(segment)) {
+        url.path_ += segment[0];
+        url.path_ += ':';
+      } else if (encoded == 0) {
+        url.path_ += segment;
+      } else {
+        append_percent_encoded(url.path_, segment, kPathSet);
+      }
+    }
+    if (!slash_follows) break;
+    pos = end + 1;
+  }
+  return end_path(url, p, limit);
+}
+
+const char* Parser::end_path(Url& url, ptrdiff_t& p, size_t limit) {
+  p = static_cast<ptrdiff_t>(limit);
+  if (at(p) == '?') {
     url.query_.emplace();
     state_ = State::kQuery;
-  } else if (c == '#') {
+  } else if (at(p) == '#') {
     url.fragment_.emplace();
     state_ = State::kFragment;
   }
@@ -251,12 +369,7 @@ const char* Parser::step(Url& url, ptrdiff_t& p, int c) {
 
     case State::kScheme: {
       // Scan the whole scheme, then decide on the character that ends it.
-      ptrdiff_t end = p;
-      while (true) {
-        const int d = at(end);
-        if (!(is_ascii_alpha(d) || is_ascii_digit(d) || d == '+' || d == '-' || d == '.')) break;
-        ++end;
-      }
+      const auto end = static_cast<ptrdiff_t>(find_in(in_, static_cast<size_t>(p), kNotScheme));
       if (at(end) != ':') {
         state_ = State::kNoScheme;
         p = -1;  // start over from the first code point
@@ -378,7 +491,7 @@ const char* Parser::step(Url& url, ptrdiff_t& p, int c) {
 
     case State::kAuthority: {
       // Runs up to the next '@' or the end of the authority in one go.
-      while (at(p) != '@' && !ends_component(at(p))) ++p;
+      p = scan(p, kAuthorityEnd);
       if (at(p) == '@') {
         if (at_sign_seen_) {
           (password_token_seen_ ? url.password_ : url.username_) += "%40";
@@ -396,6 +509,7 @@ const char* Parser::step(Url& url, ptrdiff_t& p, int c) {
 
     case State::kHost: {
       for (;; ++p) {
+        p = scan(p, kHostEnd);
         const int d = at(p);
         if ((d == ':' && !inside_brackets_) || ends_component(d)) break;
         if (d == '[') inside_brackets_ = true;
@@ -578,8 +692,11 @@ const char* Parser::step(Url& url, ptrdiff_t& p, int c) {
 }  // namespace
 
 Result<Url> parse_url(std::string_view input, const Url* base) {
+  // Trimming touches only ASCII bytes at the ends, so it may come before the repair.
+  while (!input.empty() && is_c0_control_or_space(input.front())) input.remove_prefix(1);
+  while (!input.empty() && is_c0_control_or_space(input.back())) input.remove_suffix(1);
   std::string storage;
-  const std::string_view clean = clean_input(input, storage);
+  const std::string_view clean = repair_and_strip(input, storage);
   Url url;
   Parser parser(clean, base);
   if (const char* error = parser.run(url)) return Error{std::string("invalid URL: ") + error};
@@ -673,39 +790,13 @@ std::string Url::origin() const {
   return out;
 }
 
-namespace {
-
-// What the standard's setters do before encoding: drop tabs and newlines, repair UTF-8.
-std::string_view setter_input(std::string_view text, std::string& storage) {
-  bool needs_copy = false;
-  bool non_ascii = false;
-  for (const char c : text) {
-    needs_copy = needs_copy || is_tab_or_newline(c);
-    non_ascii = non_ascii || static_cast<unsigned char>(c) >= 0x80;
-  }
-  if (non_ascii && !is_valid_utf8(text)) {
-    storage = repair_utf8(text);
-    text = storage;
-  }
-  if (!needs_copy) return text;
-  std::string stripped;
-  stripped.reserve(text.size());
-  for (const char c : text) {
-    if (!is_tab_or_newline(c)) stripped += c;
-  }
-  storage = std::move(stripped);
-  return storage;
-}
-
-}  // namespace
-
 void Url::set_fragment(std::optional<std::string_view> fragment) {
   if (!fragment) {
     fragment_.reset();
     return;
   }
   std::string storage;
-  const std::string_view text = setter_input(*fragment, storage);
+  const std::string_view text = repair_and_strip(*fragment, storage);
   fragment_.emplace();
   append_percent_encoded(*fragment_, text, kFragmentSet);
 }
@@ -716,7 +807,7 @@ void Url::set_query(std::optional<std::string_view> query) {
     return;
   }
   std::string storage;
-  const std::string_view text = setter_input(*query, storage);
+  const std::string_view text = repair_and_strip(*query, storage);
   query_.emplace();
   append_percent_encoded(*query_, text, is_special() ? kSpecialQuerySet : kQuerySet);
 }

@@ -1,5 +1,7 @@
 // Percent-encoding and UTF-8 repair for the URL module.
 
+#include <cstring>
+
 #include "base/url_internal.h"
 
 namespace base::url_detail {
@@ -50,48 +52,78 @@ size_t sequence_length(std::string_view text, size_t i, size_t& bad_len) {
 }  // namespace
 
 void append_percent_encoded(std::string& out, std::string_view text, EncodeSet set) {
-  size_t run = 0;  // start of the pending run of bytes that need no encoding
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (!in_encode_set(c, set)) continue;
-    out.append(text.data() + run, i - run);
-    const char enc[3] = {'%', kUpperHex[c >> 4], kUpperHex[c & 0xF]};
-    out.append(enc, 3);
-    run = i + 1;
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n && !in_encode_set(static_cast<unsigned char>(text[i]), set)) ++i;
+  if (i == n) {
+    out.append(text);
+    return;
   }
-  out.append(text.data() + run, text.size() - run);
+  // The result's size is known before writing, so the string grows once.
+  size_t encoded = 0;
+  for (size_t k = i; k < n; ++k) encoded += in_encode_set(static_cast<unsigned char>(text[k]), set);
+  const size_t at = out.size();
+  out.resize(at + n + 2 * encoded);
+  char* w = out.data() + at;
+  std::memcpy(w, text.data(), i);
+  w += i;
+  for (; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (!in_encode_set(c, set)) {
+      *w++ = static_cast<char>(c);
+      continue;
+    }
+    w[0] = '%';
+    w[1] = kUpperHex[c >> 4];
+    w[2] = kUpperHex[c & 0xF];
+    w += 3;
+  }
 }
 
-bool is_valid_utf8(std::string_view text) {
+namespace {
+
+// Calls `bad(start, length)` for each maximal ill-formed subpart of `text`, in order.
+template <typename Bad>
+void for_each_ill_formed(std::string_view text, Bad bad) {
   size_t i = 0;
   while (i < text.size()) {
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
       continue;
     }
-    size_t bad = 0;
-    const size_t len = sequence_length(text, i, bad);
-    if (len == 0) return false;
-    i += len;
-  }
-  return true;
-}
-
-std::string repair_utf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 8);
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t bad = 0;
-    const size_t len = sequence_length(text, i, bad);
+    size_t bad_len = 0;
+    const size_t len = sequence_length(text, i, bad_len);
     if (len == 0) {
-      out += "\xEF\xBF\xBD";
-      i += bad;
+      bad(i, bad_len);
+      i += bad_len;
     } else {
-      out.append(text.data() + i, len);
       i += len;
     }
   }
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view text) {
+  bool valid = true;
+  for_each_ill_formed(text, [&](size_t, size_t) { valid = false; });
+  return valid;
+}
+
+std::string repair_utf8(std::string_view text) {
+  // Each ill-formed subpart becomes the three bytes of U+FFFD; the size is counted first so that
+  // the result is allocated once.
+  size_t size = text.size();
+  for_each_ill_formed(text, [&](size_t, size_t len) { size = size - len + 3; });
+  std::string out;
+  out.reserve(size);
+  size_t run = 0;
+  for_each_ill_formed(text, [&](size_t start, size_t len) {
+    out.append(text.data() + run, start - run);
+    out += "\xEF\xBF\xBD";
+    run = start + len;
+  });
+  out.append(text.data() + run, text.size() - run);
   return out;
 }
 

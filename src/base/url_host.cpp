@@ -1,8 +1,6 @@
 // Host parsing for the URL module: opaque hosts, domains (IDNA through ICU's UTS #46 API), IPv4
 // in all its historical spellings, and IPv6 with compression.
 
-#include <unicode/uidna.h>
-
 #include <array>
 #include <cstdint>
 #include <string>
@@ -265,41 +263,20 @@ void serialize_ipv6(const std::array<uint16_t, 8>& address, std::string& out) {
 
 // ---- domains --------------------------------------------------------------------------------
 
-bool is_forbidden_host_code_point(unsigned char c) {
-  switch (c) {
-    case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':':
-    case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
-      return true;
-    default:
-      return false;
-  }
-}
+constexpr std::array<bool, 256> kForbiddenHost = [] {
+  std::array<bool, 256> set{};
+  using namespace std::string_view_literals;
+  for (const unsigned char c : "\0\t\n\r #/:<>?@[\\]^|"sv) set[c] = true;
+  return set;
+}();
 
-bool is_forbidden_domain_code_point(unsigned char c) {
-  return is_forbidden_host_code_point(c) || c < 0x20 || c == '%' || c == 0x7F;
-}
-
-// The UTS #46 processor with the URL Standard's options: CheckBidi and CheckJoiners on,
-// nontransitional processing, STD3 rules off. ICU has no switch for CheckHyphens or
-// VerifyDnsLength; their errors are masked out below instead. The instance is immutable and
-// shared by all threads for the life of the process.
-const UIDNA* uts46() {
-  static const UIDNA* const instance = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    UIDNA* idna = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
-                                      UIDNA_NONTRANSITIONAL_TO_ASCII |
-                                      UIDNA_NONTRANSITIONAL_TO_UNICODE,
-                                  &status);
-    return U_SUCCESS(status) ? idna : nullptr;
-  }();
-  return instance;
-}
-
-// Errors that exist only because of CheckHyphens and VerifyDnsLength, both off for URLs.
-constexpr uint32_t kIgnoredIdnaErrors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
-                                        UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
-                                        UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN |
-                                        UIDNA_ERROR_HYPHEN_3_4;
+constexpr std::array<bool, 256> kForbiddenDomain = [] {
+  std::array<bool, 256> set = kForbiddenHost;
+  for (unsigned c = 0; c < 0x20; ++c) set[c] = true;
+  set['%'] = true;
+  set[0x7F] = true;
+  return set;
+}();
 
 // True when some label starts with "xn--" in any case: such labels need the full IDNA check.
 bool has_ace_label(std::string_view domain) {
@@ -327,34 +304,15 @@ bool domain_to_ascii(std::string_view domain, bool ascii, std::string& out, cons
     // For ASCII without Punycode labels UTS #46 with these options only lower-cases.
     lower_ascii_into(out, domain);
   } else {
-    const UIDNA* idna = uts46();
-    if (idna == nullptr) {
-      error = "domain-to-ASCII";
-      return false;
-    }
-    out.resize(domain.size() * 4 + 64);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-      UErrorCode status = U_ZERO_ERROR;
-      const int32_t len = uidna_nameToASCII_UTF8(idna, domain.data(),
-                                                 static_cast<int32_t>(domain.size()), out.data(),
-                                                 static_cast<int32_t>(out.size()), &info, &status);
-      if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
-        out.resize(static_cast<size_t>(len));
-        continue;
+    uint32_t errors = 0;
+    if (!idna_to_ascii(domain, out, errors) || errors != 0) {
+      if (!ascii) {
+        error = "domain-to-ASCII";
+        return false;
       }
-      if (U_FAILURE(status) || (info.errors & ~kIgnoredIdnaErrors) != 0) {
-        if (!ascii) {
-          error = "domain-to-ASCII";
-          return false;
-        }
-        // An all-ASCII domain whose Punycode label does not decode is kept as written,
-        // lower-cased, as browsers do; the code-point check below still applies.
-        lower_ascii_into(out, domain);
-        break;
-      }
-      out.resize(static_cast<size_t>(len));
-      break;
+      // An all-ASCII domain whose Punycode label does not decode is kept as written,
+      // lower-cased, as browsers do; the code-point check below still applies.
+      lower_ascii_into(out, domain);
     }
   }
   if (out.empty()) {
@@ -362,7 +320,7 @@ bool domain_to_ascii(std::string_view domain, bool ascii, std::string& out, cons
     return false;
   }
   for (const char ch : out) {
-    if (is_forbidden_domain_code_point(static_cast<unsigned char>(ch))) {
+    if (kForbiddenDomain[static_cast<unsigned char>(ch)]) {
       error = "domain-invalid-code-point";
       return false;
     }
@@ -404,7 +362,7 @@ bool parse_host(std::string_view input, bool is_opaque, std::string& out, const 
   }
   if (is_opaque) {
     for (const char ch : input) {
-      if (is_forbidden_host_code_point(static_cast<unsigned char>(ch))) {
+      if (kForbiddenHost[static_cast<unsigned char>(ch)]) {
         error = "host-invalid-code-point";
         return false;
       }
@@ -415,7 +373,9 @@ bool parse_host(std::string_view input, bool is_opaque, std::string& out, const 
   bool ascii = true;
   if (input.find('%') == std::string_view::npos) {
     // The URL parser hands over well-formed UTF-8, so the text is the domain as it stands.
-    for (const char ch : input) ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
+    unsigned char bits = 0;
+    for (const char ch : input) bits |= static_cast<unsigned char>(ch);
+    ascii = bits < 0x80;
     if (!domain_to_ascii(input, ascii, out, error)) return false;
   } else {
     std::string domain = percent_decode(input, ascii);

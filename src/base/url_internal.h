@@ -1,6 +1,7 @@
 #pragma once
 // Pieces that the URL module's own files share: percent-encode sets, UTF-8 repair and host
-// parsing. Not part of the module's public face; only src/base/url*.cpp include it.
+// parsing. Not part of the module's public face; only src/base/url*.cpp and the module's tests
+// include it.
 
 #include <array>
 #include <cstdint>
@@ -71,12 +72,17 @@ bool is_valid_utf8(std::string_view text);
 // replaces them (one replacement per maximal ill-formed subpart).
 std::string repair_utf8(std::string_view text);
 
-inline bool is_ascii_alpha(int c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-inline bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
-inline bool is_ascii_hex_digit(int c) {
+constexpr bool is_ascii_alpha(int c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+constexpr bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
+constexpr bool is_ascii_hex_digit(int c) {
   return is_ascii_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
 }
-inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c; }
+constexpr char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c; }
+
+// UTS #46 ToASCII of a domain with the URL Standard's options, in time linear in its length.
+// Returns false when ICU cannot convert it at all; otherwise `out` holds the result and `errors`
+// ICU's error bits, without those of CheckHyphens and VerifyDnsLength (both off for URLs).
+bool idna_to_ascii(std::string_view domain, std::string& out, uint32_t& errors);
 
 // The host parser: `input` is the text between the authority's '@' (if any) and its port or path.
 // With `is_opaque` (non-special URLs) it keeps the host as written, percent-encoded; otherwise it

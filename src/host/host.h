@@ -184,6 +184,9 @@ void command_not_handled(Call& call);
 // the view currently shows an own page.
 bool command_allowed(const GrantTable& grants, std::string_view command, std::string_view view_label,
                      bool served_from_own_origin);
+// Whether any grant at all admits calls from the view as it is now. A view that holds none is
+// refused whatever it sends, so the host need not read its messages to answer them.
+bool view_holds_grant(const GrantTable& grants, std::string_view view_label, bool served_from_own_origin);
 
 // ---------------------------------------------------------------------------------------------
 // Views.

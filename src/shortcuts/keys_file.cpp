@@ -14,7 +14,7 @@ std::optional<base::Path> shortcuts_file_path() {
 }
 
 Keys load_keys_file(const base::Path& path) {
-  auto bytes = base::read_file(path);
+  auto bytes = base::read_file(path, kMaxKeysFileBytes);
   if (!bytes) return default_keys();
   auto parsed = parse_keys_file(*bytes);
   if (!parsed) return default_keys();

@@ -136,7 +136,7 @@ base::Result<std::vector<std::string>> read_files(const base::Path& root, const 
     if (found.outcome != ResourceLookup::Outcome::Found) {
       return base::error("cannot load content script \"" + path + "\": " + found.reason);
     }
-    auto text = base::read_file(found.file);
+    auto text = base::read_file(found.file, kMaxResourceBytes);
     if (!text) return text.error();
     sources.push_back(std::move(*text));
   }
@@ -185,7 +185,7 @@ base::Result<Extension> load_extension(const base::Path& folder) {
   std::error_code ec;
   const base::Path root = std::filesystem::canonical(folder, ec);
   if (ec) return base::error("cannot resolve " + folder.string() + ": " + ec.message());
-  auto text = base::read_file(root / "manifest.json");
+  auto text = base::read_file(root / "manifest.json", kMaxManifestBytes);
   if (!text) return text.error();
   auto manifest = parse_manifest(*text);
   if (!manifest) return manifest.error();

@@ -2,6 +2,7 @@
 // Unpacked extensions: what the runtime takes from each folder's manifest.json, and the loading of
 // a folder of them.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,9 @@ struct Manifest {
   std::vector<Command> commands;  // in the order of their names
   std::vector<ContentScriptEntry> content_scripts;
 };
+
+// A manifest is a page of settings; the largest in the browser's own store are a few kilobytes.
+inline constexpr std::size_t kMaxManifestBytes = 1024 * 1024;
 
 // Reads manifest.json text. An error names the first member that is missing or of the wrong type.
 base::Result<Manifest> parse_manifest(std::string_view text);

@@ -2,12 +2,17 @@
 // Finding an extension's file for an address or a manifest entry, without ever leaving its folder,
 // and the content type it is served with.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "base/paths.h"
 
 namespace host::extensions {
+
+// The largest file of an extension that is read: a page, a script or style sheet, an image, a font
+// or a WebAssembly module is each read whole into memory before it is served or installed.
+inline constexpr std::size_t kMaxResourceBytes = 64 * 1024 * 1024;
 
 struct ResourceLookup {
   enum class Outcome { Found, NotFound, Refused };

@@ -26,9 +26,6 @@ struct UserScriptUnref {
 struct UserStyleSheetUnref {
   void operator()(WebKitUserStyleSheet* sheet) const { webkit_user_style_sheet_unref(sheet); }
 };
-struct BytesUnref {
-  void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
-};
 
 // A NULL-terminated list of C strings borrowed from `texts`; null when there are none.
 class CStringList {
@@ -175,10 +172,9 @@ class RuntimeState {
     if (!sender.extension) return reply->fail("The extension runtime is not available in this page.");
 
     if (!jsc_value_is_string(value)) return reply->fail("The message must be text.");
-    std::unique_ptr<GBytes, BytesUnref> bytes(jsc_value_to_string_as_bytes(value));
-    gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
-    auto request = parse_request(std::string_view(data ? data : "", size));
+    auto text = posted_text(value, kMaxMessageBytes);
+    if (!text) return reply->fail(text.error_text());
+    auto request = parse_request(*text);
     if (!request) return reply->fail(request.error_text());
     if (!from_page && is_page_only(*request)) return reply->fail("This call is not available in content scripts.");
     handle(sender, *request, reply);

@@ -32,7 +32,7 @@ void answer(WebKitURISchemeRequest* request, const ExtensionFolders& folders) {
     fail_request(request, G_IO_ERROR_NOT_FOUND, found.reason);
     return;
   }
-  auto bytes = base::read_file(found.file);
+  auto bytes = base::read_file(found.file, kMaxResourceBytes);
   if (!bytes) {
     fail_request(request, G_IO_ERROR_FAILED, bytes.error_text());
     return;

@@ -17,10 +17,13 @@ base::Status StorageArea::load() {
     items_ = Json::object();
     return base::ok();
   }
-  auto text = base::read_file(file_);
+  auto text = base::read_file(file_, kMaxStorageBytes);
   if (!text) return base::error("cannot read the extension's storage: " + text.error_text());
-  // A damaged file cannot be repaired; the area starts empty and the next change replaces it.
-  auto parsed = base::json_parse(*text);
+  // A damaged file cannot be repaired; the area starts empty and the next change replaces it. The
+  // values go back to pages through the same channel as their messages, and are copied, compared
+  // and written out by walking them, so a file nested deeper than a message may be counts as
+  // damaged too.
+  auto parsed = base::json_parse(*text, kMaxJsonDepth);
   items_ = parsed && parsed->is_object() ? std::move(*parsed) : Json::object();
   return base::ok();
 }
@@ -84,10 +87,15 @@ base::Result<Json> StorageArea::clear() {
 
 base::Result<Json> StorageArea::commit(Json next, Json changes) {
   if (changes.empty()) return changes;
+  const std::string text = json_text(next);
+  if (text.size() > kMaxStorageBytes) {
+    return base::error("cannot write the extension's storage: it would be larger than the limit of " +
+                       std::to_string(kMaxStorageBytes) + " bytes");
+  }
   if (auto made = base::create_dir_all(file_.parent_path()); !made) {
     return base::error("cannot write the extension's storage: " + made.error_text());
   }
-  if (auto written = base::replace_file_atomically(file_, json_text(next)); !written) {
+  if (auto written = base::replace_file_atomically(file_, text); !written) {
     return base::error("cannot write the extension's storage: " + written.error_text());
   }
   items_ = std::move(next);

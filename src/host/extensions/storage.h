@@ -2,6 +2,7 @@
 // One extension's local storage area: a JSON object kept in memory and in one file, replaced
 // atomically on every change.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <variant>
@@ -12,6 +13,10 @@
 #include "base/result.h"
 
 namespace host::extensions {
+
+// The most an area holds, as the text of its file: the quota a browser gives an extension's local
+// storage. A file larger than this is not read, so no change may make it larger.
+inline constexpr std::size_t kMaxStorageBytes = 10 * 1024 * 1024;
 
 // What storage.local.get asks for: everything, one key, a list of keys, or keys with defaults.
 using StorageQuery = std::variant<std::monostate, std::string, std::vector<std::string>, base::Json>;
@@ -25,7 +30,8 @@ class StorageArea {
 
   // The change methods return the changes as storage.onChanged reports them: an object of
   // {oldValue?, newValue?} by key, holding only keys whose value really changed (empty: nothing did,
-  // and nothing was written). When the file cannot be written the area keeps its old content.
+  // and nothing was written). When the file cannot be written, or its text would be larger than
+  // kMaxStorageBytes, the area keeps its old content.
   base::Result<base::Json> set(const base::Json& items);  // items: an object
   base::Result<base::Json> remove(const std::vector<std::string>& keys);
   base::Result<base::Json> clear();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/paths.h"
+#include "host/extensions/bounded_json.h"
 #include "host/glib/gobject.h"
 #include "host/gtk/native_view.h"
 #include "host/gtk/page_bridge.h"
@@ -37,6 +38,16 @@ void add_main_frame_script(WebKitUserContentManager* content, const std::string&
 
 bool is_event_command(std::string_view command) {
   return command == kEventListen || command == kEventUnlisten || command == kEventEmit || command == kEventEmitTo;
+}
+
+// The start of a string a page posted, copied out of the engine without the rest of it. A UTF-16
+// unit takes at most three bytes of UTF-8.
+std::string message_head(JSCValue* value) {
+  auto head = glib::adopt(jsc_value_object_invoke_method(value, "slice", G_TYPE_INT, 0, G_TYPE_INT,
+                                                         static_cast<int>(kPageMessageHeadLength), G_TYPE_NONE));
+  if (!head || !jsc_value_is_string(head.get())) return {};
+  auto text = extensions::posted_text(head.get(), 3 * kPageMessageHeadLength);
+  return text ? std::move(*text) : std::string();
 }
 
 }  // namespace
@@ -234,7 +245,7 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
   } else if (shows_extension_pages) {
     if (auto attached = runtime->attach_extension_page_view(web_view.get()); !attached) return attached.error();
   }
-  add_main_frame_script(content.get(), bridge_script());
+  add_main_frame_script(content.get(), bridge_script(b.label));
   for (const std::string& script : b.init_scripts) add_main_frame_script(content.get(), script);
   if (b.new_window_handler || shows_extension_pages)
     g_object_set(webkit_web_view_get_settings(web_view.get()), "javascript-can-open-windows-automatically", TRUE,
@@ -242,13 +253,17 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
 
   auto record = std::make_unique<HostView>(b.label, w.label(), std::move(web_view), std::move(content), pos);
   HostView& view = *record;
-  const std::string signal = std::string("script-message-with-reply-received::") + kChannelName;
-  view.track(view.content(), glib::connect(view.content(), signal.c_str(),
-                                           [this, label = b.label](WebKitUserContentManager*, JSCValue* value,
-                                                                   WebKitScriptMessageReply* reply) -> gboolean {
-                                             return page_message(label, value, reply);
-                                           }));
-  webkit_user_content_manager_register_script_message_handler_with_reply(view.content(), kChannelName, nullptr);
+  // A view that no grant names, whatever page it shows, gets no channel: what its pages send, pop-ups
+  // and frames included, never reaches this process, so no flood and no huge message costs it anything.
+  if (view_holds_grant(context_->grants, b.label, true)) {
+    const std::string signal = std::string("script-message-with-reply-received::") + kChannelName;
+    view.track(view.content(), glib::connect(view.content(), signal.c_str(),
+                                             [this, label = b.label](WebKitUserContentManager*, JSCValue* value,
+                                                                     WebKitScriptMessageReply* reply) -> gboolean {
+                                               return page_message(label, value, reply);
+                                             }));
+    webkit_user_content_manager_register_script_message_handler_with_reply(view.content(), kChannelName, nullptr);
+  }
   watch_loads(view, std::move(b.page_load_handler));
   if (b.new_window_handler) view.track(view.web_view(), popups_.watch(view.web_view(), std::move(b.new_window_handler)));
 
@@ -431,9 +446,20 @@ gboolean GtkBackend::page_message(const std::string& label, JSCValue* value, Web
     responder->reject("page message refused: not a text");
     return TRUE;
   }
-  char* text = jsc_value_to_string(value);
-  auto message = parse_page_message(text ? std::string_view(text) : std::string_view());
-  g_free(text);
+  const bool own_page = is_own_origin(view->committed());
+  // Nothing a message says can win a view that no grant admits as it is now (a granted view showing
+  // a web page), so its message is read no further than its command's name: a page that floods the
+  // channel costs next to nothing.
+  if (!view_holds_grant(context_->grants, label, own_page)) {
+    responder->reject(unread_refusal(message_head(value), label));
+    return TRUE;
+  }
+  auto text = extensions::posted_text(value, kMaxPageMessageBytes);
+  if (!text) {
+    responder->reject("page message refused: " + text.error_text());
+    return TRUE;
+  }
+  auto message = parse_page_message(*text);
   if (!message) {
     responder->reject(message.error_text());
     return TRUE;
@@ -446,7 +472,7 @@ gboolean GtkBackend::page_message(const std::string& label, JSCValue* value, Web
         event_command(c);
         return true;
       },
-      std::move(call), is_own_origin(view->committed()));
+      std::move(call), own_page);
   return TRUE;
 }
 

@@ -1,6 +1,7 @@
 #include "host/updater/https_fetch.h"
 
 #include <cctype>
+#include <chrono>
 #include <exception>
 #include <memory>
 
@@ -36,6 +37,13 @@ struct Transfer {
   std::optional<uint64_t> declared;
   long refused_status = 0;  // a non-2xx final status seen before any body was taken
   bool over_cap = false;
+  // The minimum rate, checked at the end of each window: at least `window_minimum` bytes of body
+  // must have arrived since `window_start`.
+  std::chrono::steady_clock::duration window{};
+  uint64_t window_minimum = 0;
+  std::chrono::steady_clock::time_point window_start;
+  uint64_t received_at_window_start = 0;
+  bool too_slow = false;
   std::exception_ptr failure;  // thrown by the piece handler; rethrown once curl has returned
 };
 
@@ -74,6 +82,23 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     return 0;
   }
   return n;
+}
+
+// curl calls this often while data flows and about once a second while nothing arrives. Its own
+// low-speed check is no help against a trickle: it looks at the speed of the last few seconds and
+// starts over whenever that is above its limit, so bytes sent in bursts, or a trickle just above the
+// limit, keep a transfer going for ever.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& t = *static_cast<Transfer*>(user);
+  const auto now = std::chrono::steady_clock::now();
+  if (now - t.window_start < t.window) return 0;
+  if (t.received - t.received_at_window_start < t.window_minimum) {
+    t.too_slow = true;
+    return 1;  // aborts the transfer
+  }
+  t.window_start = now;
+  t.received_at_window_start = t.received;
+  return 0;
 }
 
 std::string with_detail(std::string summary, const char* detail) {
@@ -137,6 +162,9 @@ base::Status https_fetch(const std::string& url, const FetchLimits& limits, cons
   t.curl = curl;
   t.on_piece = &on_piece;
   t.cap = limits.size_cap;
+  t.window = limits.rate_window;
+  t.window_minimum = limits.min_rate_bytes * static_cast<uint64_t>(limits.rate_window.count());
+  t.window_start = std::chrono::steady_clock::now();
   char detail[CURL_ERROR_SIZE] = {};
 
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -148,8 +176,14 @@ base::Status https_fetch(const std::string& url, const FetchLimits& limits, cons
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   if (limits.ca_file) curl_easy_setopt(curl, CURLOPT_CAINFO, limits.ca_file->c_str());
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect_timeout.count()));
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.low_speed_bytes);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.low_speed_time.count()));
+  if (limits.total_time.count() > 0) {
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total_time.count()));
+  }
+  if (t.window_minimum > 0) {
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  }
   // Refuses a declared length over the cap before any byte; on_body holds the cap for the rest.
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.size_cap));
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -172,6 +206,10 @@ base::Status https_fetch(const std::string& url, const FetchLimits& limits, cons
   if (status != 0 && (status < 200 || status > 299)) return base::error("HTTP " + std::to_string(status));
   if (t.over_cap || code == CURLE_FILESIZE_EXCEEDED) {
     return base::error("larger than the limit of " + std::to_string(limits.size_cap) + " bytes");
+  }
+  if (t.too_slow) {
+    return base::error("too slow: fewer than " + std::to_string(t.window_minimum) + " bytes in " +
+                       std::to_string(limits.rate_window.count()) + " s");
   }
   if (code != CURLE_OK) return base::error(transfer_error(code, detail, t));
   if (t.declared && t.received < *t.declared) {

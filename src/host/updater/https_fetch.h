@@ -1,6 +1,6 @@
 #pragma once
 // One HTTPS GET with libcurl, under the limits the updater sets: https only (redirects included),
-// certificates checked, time-outs and a size cap. No Accept-Encoding is sent, so the body arrives
+// certificates checked, time-outs, a minimum rate and a size cap. No Accept-Encoding is sent, so the body arrives
 // as the bytes that Content-Length counts.
 
 #include <chrono>
@@ -17,9 +17,12 @@ namespace host::updater {
 
 struct FetchLimits {
   std::chrono::milliseconds connect_timeout{15'000};
-  // The transfer fails when it stays below `low_speed_bytes` per second for `low_speed_time`.
-  long low_speed_bytes = 1;
-  std::chrono::seconds low_speed_time{30};
+  // The transfer fails when fewer than `min_rate_bytes` per second arrive on average over a window
+  // of `rate_window`, counted in whole windows from the start of the request (0: no minimum).
+  uint64_t min_rate_bytes = 0;
+  std::chrono::seconds rate_window{60};
+  // The whole transfer, connection included, fails when it takes longer (0: no limit).
+  std::chrono::milliseconds total_time{0};
   uint64_t size_cap = 0;
   long max_redirects = 5;
   // A PEM file of certificates to trust in place of the system's bundle (tests only).
@@ -32,7 +35,7 @@ struct FetchLimits {
 using PieceHandler = std::function<void(std::string_view piece, std::optional<uint64_t> declared_length)>;
 
 // Fetches `url`. The body reaches `on_piece` only when the final status is 2xx. The error texts
-// say what went wrong ("HTTP 404", "timed out (...)") without naming the fetch's purpose.
+// say what went wrong ("HTTP 404", "timed out (...)", "too slow: ...") without naming the fetch's purpose.
 base::Status https_fetch(const std::string& url, const FetchLimits& limits, const PieceHandler& on_piece);
 
 // Reads a Content-Length value: decimal digits only, surrounding blanks allowed, none on overflow.

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +54,35 @@ base::Status write_executable(const base::Path& path, std::string_view bytes) {
   ::_exit(127);
 }
 
+// Marks every descriptor above standard error close-on-exec, so that the installer starts with only
+// standard input, output and error: whatever this process has open (its files, pipes, sockets) is
+// none of the installer's business and must not stay open for as long as the installer runs. The
+// report pipe stays open until exec, as it must. Runs in the forked child: no allocation, only
+// system calls.
+bool close_inherited_descriptors() {
+  if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return true;
+  // Kernels before 5.11 lack the flag: walk the descriptor table in /proc with raw getdents64.
+  const int dir = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return false;
+  alignas(dirent64) char buffer[4096];
+  long n;
+  while ((n = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer)) > 0) {
+    for (long offset = 0; offset < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
+      offset += entry->d_reclen;
+      int fd = 0;
+      const char* c = entry->d_name;
+      if (*c < '0' || *c > '9') continue;  // "." and ".."
+      for (; *c >= '0' && *c <= '9'; ++c) fd = fd * 10 + (*c - '0');
+      if (fd > 2 && fd != dir) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+  }
+  const int err = errno;
+  ::close(dir);
+  errno = err;  // what child_fail reports when the walk failed
+  return n == 0;
+}
+
 // Double fork: the middle child starts a new session, forks the installer and ends at once, so the
 // installer belongs to no one here and leaves no zombie. Its exec failure comes back through a
 // close-on-exec pipe, which reads empty once exec has succeeded.
@@ -83,6 +114,7 @@ base::Status start_detached(const base::Path& program, const std::string& argume
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (!close_inherited_descriptors()) child_fail(report[1]);
     ::execve(argv[0], argv, environ);
     child_fail(report[1]);
   }

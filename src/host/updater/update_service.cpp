@@ -8,11 +8,13 @@
 namespace host::updater {
 namespace {
 
-FetchLimits limits_for(const UpdateOptions& o, uint64_t cap, const base::Version& running) {
+FetchLimits limits_for(const UpdateOptions& o, uint64_t cap, std::chrono::milliseconds total_time,
+                       const base::Version& running) {
   FetchLimits limits;
   limits.connect_timeout = o.connect_timeout;
-  limits.low_speed_bytes = o.low_speed_bytes;
-  limits.low_speed_time = o.low_speed_time;
+  limits.min_rate_bytes = o.min_rate_bytes;
+  limits.rate_window = o.rate_window;
+  limits.total_time = total_time;
   limits.size_cap = cap;
   limits.ca_file = o.ca_file;
   limits.user_agent = "obrinthal-desktop/" + base::version_text(running);
@@ -44,7 +46,7 @@ UpdateService::UpdateService(std::vector<std::string> endpoints, PublicKey key, 
       options_(std::move(options)) {}
 
 base::Result<std::optional<Release>> UpdateService::check() {
-  const FetchLimits limits = limits_for(options_, options_.feed_size_cap, running_);
+  const FetchLimits limits = limits_for(options_, options_.feed_size_cap, options_.feed_time_limit, running_);
   base::Result<std::optional<Release>> outcome = base::error("update feed: no address");
   for (const std::string& endpoint : endpoints_) {
     std::string feed;
@@ -63,12 +65,14 @@ base::Result<std::optional<Release>> UpdateService::check() {
 
 base::Result<std::string> UpdateService::download(
     const Release& r, const std::function<void(std::size_t, std::optional<uint64_t>)>& chunk) {
+  // No total time: a large package on a slow but steady link may take long; the minimum rate ends
+  // a stalled one.
+  const FetchLimits limits = limits_for(options_, options_.package_size_cap, std::chrono::milliseconds(0), running_);
   std::string package;
-  base::Status fetched = https_fetch(r.url, limits_for(options_, options_.package_size_cap, running_),
-                                     [&](std::string_view piece, std::optional<uint64_t> declared) {
-                                       package.append(piece);
-                                       chunk(piece.size(), declared);
-                                     });
+  base::Status fetched = https_fetch(r.url, limits, [&](std::string_view piece, std::optional<uint64_t> declared) {
+    package.append(piece);
+    chunk(piece.size(), declared);
+  });
   if (!fetched) return base::error("update download: " + fetched.error_text());
   return package;
 }

@@ -20,9 +20,13 @@ namespace host::updater {
 
 struct UpdateOptions {
   std::chrono::milliseconds connect_timeout{15'000};
-  // A transfer that stays below `low_speed_bytes` per second for `low_speed_time` is given up.
-  long low_speed_bytes = 1;
-  std::chrono::seconds low_speed_time{30};
+  // The feed and the package are given up when fewer than `min_rate_bytes` per second arrive on
+  // average over a window of `rate_window`: a stalled or trickling server ends the attempt, which
+  // frees the install for the next press.
+  uint64_t min_rate_bytes = 1024;
+  std::chrono::seconds rate_window{60};
+  // The feed is a small record: a whole check that takes longer than this is given up.
+  std::chrono::milliseconds feed_time_limit{60'000};
   uint64_t feed_size_cap = uint64_t{1} << 20;
   uint64_t package_size_cap = uint64_t{512} << 20;
   // Tests only: the certificates of their own loopback server, trusted in place of the system's.

@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <gtk/gtk.h>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "bench_host.h"
 #include "host/gtk/gtk_backend.h"
 #include "host/gtk/gtk_runtime.h"
 #include "host/host.h"
@@ -30,49 +30,13 @@ extern char** environ;
 
 namespace {
 
-constexpr const char* kPage =
-    "<!doctype html><html><head><meta charset=\"utf-8\"><style nonce=\"__OB_STYLE_NONCE__\">body{margin:0}</style>"
-    "</head><body>bench</body></html>";
-
-class OnePage final : public host::AssetProvider {
- public:
-  std::optional<std::string> get(std::string_view path) const override {
-    if (path == "/index.html") return std::string(kPage);
-    return std::nullopt;
-  }
-  std::vector<std::pair<std::string, std::size_t>> list() const override { return {{"/index.html", 0}}; }
-  std::vector<std::string> script_hashes(std::string_view) const override { return {}; }
-};
+using bench::monotonic_ns;
+using bench::pump_until;
 
 host::Context bench_context() {
-  host::Context c;
-  c.csp = {{"default-src", "'self'"}, {"script-src", "'self'"}, {"style-src", "'self' 'unsafe-inline'"}};
-  c.assets = std::make_shared<OnePage>();
+  host::Context c = bench::page_context();
   c.grants["ping"] = {host::CommandGrant{true, {}, {"page"}}};
   return c;
-}
-
-int64_t monotonic_ns() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
-}
-
-bool pump_until(const std::function<bool()>& done) {
-  const int64_t end = monotonic_ns() + int64_t{300} * 1'000'000'000;
-  guint tick = g_timeout_add(5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  while (!done() && monotonic_ns() < end) g_main_context_iteration(nullptr, TRUE);
-  g_source_remove(tick);
-  return done();
-}
-
-std::optional<std::string> run_js(host::gtk::GtkBackend& backend, const std::string& script) {
-  std::optional<host::ScriptOutcome> outcome;
-  (void)backend.with_native_view("page", [&](host::NativeView& native) {
-    native.execute_script(script, [&](const host::ScriptOutcome& o) { outcome = o; });
-  });
-  if (!pump_until([&] { return outcome.has_value(); }) || !outcome->ok) return std::nullopt;
-  return outcome->json_text;
 }
 
 int round_trips(int calls) {
@@ -92,14 +56,17 @@ int round_trips(int calls) {
   auto b = host::new_view_builder("page", "index.html");
   host::set_view_data_folder(b, folder.path());
   (void)host::add_child_view(window, std::move(b), {0, 0}, {400, 300}).value();
-  pump_until([&] { return run_js(*backend, "document.readyState === 'complete' && location.protocol === 'obrinthal:'") == "true"; });
+  pump_until([&] {
+    return bench::run_js(*backend, "page", "document.readyState === 'complete' && location.protocol === 'obrinthal:'") ==
+           "true";
+  });
 
-  (void)run_js(*backend, "window.__obDesktopHost.invoke('ping', {n: 0}); true");  // warm-up
+  (void)bench::run_js(*backend, "page", "window.__obDesktopHost.invoke('ping', {n: 0}); true");  // warm-up
   pump_until([&] { return arrivals.size() == 1; });
   arrivals.clear();
   const std::string loop = "(async () => { for (let i = 0; i < " + std::to_string(calls) +
                            "; i++) await window.__obDesktopHost.invoke('ping', {n: i}); })(); true";
-  (void)run_js(*backend, loop);
+  (void)bench::run_js(*backend, "page", loop);
   if (!pump_until([&] { return arrivals.size() == static_cast<std::size_t>(calls); })) return 1;
   std::vector<double> trips;
   for (std::size_t i = 1; i < arrivals.size(); ++i) trips.push_back(static_cast<double>(arrivals[i] - arrivals[i - 1]) / 1e6);

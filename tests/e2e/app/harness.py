@@ -216,8 +216,9 @@ class XClient:
 
 
 class GrabProbe(XClient):
-    """A second X client that asks the server whether a key combination is grabbed by someone else:
-    its own grab of the combination fails with BadAccess exactly then."""
+    """A second X client that asks the server whether a key combination is grabbed by someone else
+    (its own grab of the combination fails with BadAccess exactly then), and which top-level window
+    holds the keyboard focus."""
 
     MODIFIERS = {"shift": 1 << 0, "ctrl": 1 << 2, "alt": 1 << 3}
 
@@ -232,6 +233,13 @@ class GrabProbe(XClient):
                                ctypes.c_int, ctypes.c_int]
         x.XUngrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong]
         x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XGrabServer.argtypes = [ctypes.c_void_p]
+        x.XUngrabServer.argtypes = [ctypes.c_void_p]
+        x.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int)]
+        x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                 ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p),
+                                 ctypes.POINTER(ctypes.c_uint)]
+        x.XFree.argtypes = [ctypes.c_void_p]
         self.errors = 0
         handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
 
@@ -249,13 +257,37 @@ class GrabProbe(XClient):
             mask |= self.MODIFIERS[m.lower()]
         keycode = self.x.XKeysymToKeycode(self.dpy, self.x.XStringToKeysym(name.encode()))
         self.errors = 0
-        self.x.XGrabKey(self.dpy, keycode, mask, self.root, 0, 1, 1)
-        self.x.XSync(self.dpy, 0)
-        if self.errors:
-            return True
-        self.x.XUngrabKey(self.dpy, keycode, mask, self.root)
-        self.x.XSync(self.dpy, 0)
-        return False
+        # The server serves no other client until the probe's grab is gone again, so the program never
+        # finds the combination taken by the probe when it registers its hotkeys.
+        self.x.XGrabServer(self.dpy)
+        try:
+            self.x.XGrabKey(self.dpy, keycode, mask, self.root, 0, 1, 1)
+            self.x.XSync(self.dpy, 0)
+            held = self.errors > 0
+            if not held:
+                self.x.XUngrabKey(self.dpy, keycode, mask, self.root)
+        finally:
+            self.x.XUngrabServer(self.dpy)
+            self.x.XSync(self.dpy, 0)
+        return held
+
+    def focused_toplevel(self):
+        """The top-level window (a child of the root, as xdotool names it) that holds the focus or
+        contains the window that does; None when the focus is the root, PointerRoot or None."""
+        focus, revert = ctypes.c_ulong(), ctypes.c_int()
+        self.x.XGetInputFocus(self.dpy, ctypes.byref(focus), ctypes.byref(revert))
+        window = focus.value
+        if window in (0, 1, self.root):
+            return None
+        while True:
+            root, parent, children, count = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p(), ctypes.c_uint()
+            self.x.XQueryTree(self.dpy, window, ctypes.byref(root), ctypes.byref(parent), ctypes.byref(children),
+                              ctypes.byref(count))
+            if children.value:
+                self.x.XFree(children)
+            if parent.value in (0, self.root):
+                return str(window)
+            window = parent.value
 
 
 class _XImage(ctypes.Structure):
@@ -311,6 +343,8 @@ class LoopbackSite:
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
+                with site._lock:
+                    site._requests.append(self.path)
                 page = site.pages.get(self.path.split("?")[0])
                 if page is None:
                     self.send_error(404)
@@ -326,12 +360,19 @@ class LoopbackSite:
                 pass
 
         self.pages = pages
+        self._lock = threading.Lock()
+        self._requests = []
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         self.port = self.server.server_address[1]
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
     def url(self, path="/"):
         return f"http://127.0.0.1:{self.port}{path}"
+
+    def requests(self, path):
+        """The addresses asked for so far whose path is `path`, with their queries, oldest first."""
+        with self._lock:
+            return [r for r in self._requests if r.split("?")[0] == path]
 
     def close(self):
         self.server.shutdown()

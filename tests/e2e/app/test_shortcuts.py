@@ -12,7 +12,7 @@ import time
 import unittest
 
 from harness import (App, GrabProbe, LoopbackSite, click, key, toolbar_background, type_text, wait_until,
-                     window_colour, window_pixels)
+                     window_colour, window_geometry, window_pixels)
 
 BINARY = os.environ["OB_APP_BINARY"]
 # Time for the focus watcher to see a focus change; it looks several times a second.
@@ -28,6 +28,8 @@ POPUP_ACCENT = (0x29, 0xD5, 0x8B)
 EDITOR = (420, 68, 440, 360)
 # A spot of the start page's background in the browser area, clear of its controls.
 START_PAGE_BACKGROUND_POINT = (30, 200)
+# Another application's window on the 1920 x 1080 screen, clear of the program's window at its top left.
+OFF_WINDOW = "300x200+1500+100"
 
 
 def panel_open(wid):
@@ -61,7 +63,7 @@ OTHER_APP = r"""
 import sys, tkinter
 root = tkinter.Tk()
 root.title("another application")
-root.geometry("300x200+40+40")
+root.geometry(sys.argv[1])
 root.bind_all("<KeyPress>", lambda e: print("key", e.keysym, flush=True))
 root.after(100, lambda: print("ready", root.winfo_id(), root.wm_frame(), flush=True))
 root.mainloop()
@@ -71,8 +73,9 @@ root.mainloop()
 class OtherApplication:
     """A small window of another X client that reports the keys it receives on its standard output."""
 
-    def __init__(self):
-        self.proc = subprocess.Popen([sys.executable, "-c", OTHER_APP], stdout=subprocess.PIPE, text=True, bufsize=1)
+    def __init__(self, geometry="300x200+40+40"):
+        self.proc = subprocess.Popen([sys.executable, "-c", OTHER_APP, geometry], stdout=subprocess.PIPE, text=True,
+                                     bufsize=1)
         self.proc.stdout.readline()  # "ready …": the window is mapped
         out = wait_until(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^another application$"],
                                                 capture_output=True, text=True).stdout.split(),
@@ -81,6 +84,12 @@ class OtherApplication:
 
     def focus(self):
         subprocess.run(["xdotool", "windowfocus", "--sync", self.window], check=True)
+
+    def point_at(self):
+        """Rests the pointer in the middle of the window."""
+        _, _, width, height = window_geometry(self.window)
+        subprocess.run(["xdotool", "mousemove", "--sync", "--window", self.window, str(width // 2),
+                        str(height // 2)], check=True)
 
     def next_key(self):
         return self.proc.stdout.readline().split()
@@ -117,11 +126,30 @@ class ShortcutsTest(unittest.TestCase):
     def start_ready(self, home=None, activate="ctrl+shift+x"):
         """The program started, focused, its toolbar page up and its `activate` hotkey registered."""
         app = self.start(home)
-        self.assertFalse(self.probe.held(activate), "hotkeys are registered before the window has the focus")
         wid = app.focus()
         wait_until(lambda: toolbar_background(wid) == "#f1f3f1", what="the toolbar page")
         wait_until(lambda: self.probe.held(activate), what=f"{activate} to be registered")
         return app, wid
+
+    def test_the_hotkeys_wait_until_the_window_has_the_focus(self):
+        # Without a window manager the window would have the focus whenever the pointer is over it, so
+        # another application takes the keyboard and the pointer, clear of where the window maps,
+        # before the program starts.
+        other = OtherApplication(geometry=OFF_WINDOW)
+        self.addCleanup(other.close)
+        other.focus()
+        other.point_at()
+        app = self.start()
+        wid = app.window_id()
+        wait_until(lambda: toolbar_background(wid) == "#f1f3f1", what="the toolbar page")
+        time.sleep(2 * SETTLE)  # many passes of the focus watcher
+        self.assertEqual(self.probe.focused_toplevel(), other.window, "the test lost control of the focus")
+        held = [combo for combo in ("ctrl+shift+x", "ctrl+shift+z", "F5", "ctrl+l") if self.probe.held(combo)]
+        self.assertEqual(held, [], "hotkeys are registered while another application has the focus")
+
+        app.focus()
+        wait_until(lambda: self.probe.held("ctrl+shift+x") and self.probe.held("F5"),
+                   what="the hotkeys to be registered once the window has the focus")
 
     def test_activate_toggles_the_panel(self):
         app, wid = self.start_ready()
@@ -207,6 +235,16 @@ class ShortcutsTest(unittest.TestCase):
         key("ctrl+shift+x")
         time.sleep(SETTLE)
         self.assertEqual([m for m in app.messages()[len(before):] if m.startswith("shortcut")], [])
+
+    def test_a_named_pipe_in_place_of_the_shortcuts_file_gives_the_defaults_without_holding_up_the_start(self):
+        home = tempfile.mkdtemp(prefix="ob-e2e-home-")
+        self.addCleanup(shutil.rmtree, home, True)
+        folder = os.path.join(home, ".local", "share", "app.obrinthal.desktop")
+        os.makedirs(folder)
+        os.mkfifo(os.path.join(folder, "shortcuts.json"))
+        app = self.start(home)
+        self.focus_and_wait_for_hotkeys(app)
+        self.assertTrue(self.probe.held("ctrl+shift+z"), "the default analyze key is not registered")
 
     def test_another_active_application_takes_the_hotkeys_away_until_the_window_is_focused_again(self):
         app = self.start()

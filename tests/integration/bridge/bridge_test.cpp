@@ -155,7 +155,8 @@ TEST_F(BridgeTest, ASaveInTheEditorReachesTheOpenPanelWithOneFocusEvent) {
   EXPECT_EQ(js("panel", "window.__pushedFocus"), 1);
   EXPECT_EQ(settle("panel", "chrome.commands.getAll().then(list => list.map(c => c.shortcut))"),
             (Json{{"ok", {"Alt+Shift+P", "Ctrl+F2", ""}}}));
-  const auto file = base::read_file(temp_ / "data" / "app.obrinthal.desktop" / "shortcuts.json");
+  const auto file = base::read_file(temp_ / "data" / "app.obrinthal.desktop" / "shortcuts.json",
+                                    shortcuts::kMaxKeysFileBytes);
   ASSERT_TRUE(file.ok()) << file.error().text;
   EXPECT_EQ(*file, shortcuts::keys_file_text(saved));
 }

@@ -2,11 +2,14 @@
 // messaging with content scripts, and what web pages cannot reach.
 
 #include <gtk/gtk.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include "base/files.h"
 #include "engine.h"
+#include "host/extensions/resource.h"
+#include "host/extensions/storage.h"
 #include "host/extensions/worlds.h"
 #include "web_server.h"
 
@@ -78,6 +81,23 @@ TEST_F(RuntimeTest, ServesTheExtensionsFilesAndNothingElse) {
   failure(view, "return (await fetch('" + Engine::page_address("page.js", second) + "')).ok;");
 }
 
+// A file is read whole before it is served, so only a regular file within the limit is: a named
+// pipe in the folder fails its request at once instead of holding up the engine, and a huge file is
+// refused instead of being taken into memory.
+TEST_F(RuntimeTest, OnlyRegularFilesWithinTheLimitAreServed) {
+  const base::Path folder = engine.extensions_folder() / kFixtureId;
+  std::filesystem::copy_file(folder / "data.json", folder / "big.json");
+  std::filesystem::resize_file(folder / "big.json", host::extensions::kMaxResourceBytes + 1);
+  ASSERT_EQ(::mkfifo((folder / "pipe.json").c_str(), 0600), 0);
+  std::filesystem::create_directory(folder / "folder.json");
+  WebKitWebView* view = popup();
+  for (const char* path : {"/big.json", "/pipe.json", "/folder.json"}) {
+    SCOPED_TRACE(path);
+    failure(view, std::string("return (await fetch('") + path + "')).status;");
+  }
+  EXPECT_EQ(value(view, "return await (await fetch('/data.json')).json();"), (Json{{"fixture", true}}));
+}
+
 TEST_F(RuntimeTest, ChromeExistsBeforeEveryOtherScriptAndCanBeReplaced) {
   WebKitWebView* view = engine.new_page_view();
   // The host's own initialization script comes after the runtime's, as the panel's does.
@@ -136,10 +156,9 @@ TEST_F(RuntimeTest, StorageLocalInAllItsForms) {
 
   value(view, "await chrome.storage.local.remove('n'); await chrome.storage.local.remove(['list', 'absent']);");
   EXPECT_EQ(value(view, "return await chrome.storage.local.get();"), (Json{{"visibilityMode", "sneaky"}}));
-  EXPECT_EQ(base::json_parse(base::read_file(engine.profile() / "extension-storage" / (std::string(kFixtureId) + ".json"))
-                                 .value())
-                .value(),
-            (Json{{"visibilityMode", "sneaky"}}));
+  const auto stored = base::read_file(engine.profile() / "extension-storage" / (std::string(kFixtureId) + ".json"),
+                                     host::extensions::kMaxStorageBytes);
+  EXPECT_EQ(base::json_parse(stored.value()).value(), (Json{{"visibilityMode", "sneaky"}}));
   value(view, "await chrome.storage.local.clear();");
   EXPECT_EQ(value(view, "return await chrome.storage.local.get();"), Json::object());
 

@@ -52,6 +52,13 @@ class CommandsTest : public HostTest {
     return true;
   }
 
+  // The own page in `toolbar` and, below it, in `extmenu`, which in these tests no grant names.
+  bool show_toolbar_and_extmenu() {
+    add_page(*window_, "toolbar", "index.html");
+    add_page(*window_, "extmenu", "index.html", {0, 300});
+    return wait_loaded("toolbar", "obrinthal://app/index.html") && wait_loaded("extmenu", "obrinthal://app/index.html");
+  }
+
   std::vector<std::string> calls() {
     std::lock_guard lock(mutex_);
     return calls_;
@@ -84,10 +91,7 @@ TEST_F(CommandsTest, AGrantedCallSettlesWithTheHandlersAnswer) {
 }
 
 TEST_F(CommandsTest, AViewWithoutTheGrantIsRefusedAndTheHandlerNeverRuns) {
-  add_page(*window_, "toolbar", "index.html");
-  add_page(*window_, "extmenu", "index.html", {0, 300});
-  ASSERT_TRUE(wait_loaded("extmenu", "obrinthal://app/index.html"));
-  ASSERT_TRUE(wait_loaded("toolbar", "obrinthal://app/index.html"));
+  ASSERT_TRUE(show_toolbar_and_extmenu());
 
   const Json from_extmenu = invoke("extmenu", "echo", {{"value", 1}});
   ASSERT_TRUE(from_extmenu.contains("err"));
@@ -155,10 +159,7 @@ TEST_F(CommandsTest, AWebPageThatStartsLoadingAnOwnPageGainsNothing) {
 TEST_F(CommandsTest, APageCannotChooseTheLabelOrOriginItIsJudgedBy) {
   LoopbackServer server;
   server.serve("/web.html", "<!doctype html><p>web</p>");
-  add_page(*window_, "toolbar", "index.html");
-  add_page(*window_, "extmenu", "index.html", {0, 300});
-  ASSERT_TRUE(wait_loaded("toolbar", "obrinthal://app/index.html"));
-  ASSERT_TRUE(wait_loaded("extmenu", "obrinthal://app/index.html"));
+  ASSERT_TRUE(show_toolbar_and_extmenu());
 
   const std::string forged =
       R"({"cmd":"echo","args":{"value":1},"label":"toolbar","view":"toolbar","view_label":"toolbar",)"
@@ -195,6 +196,76 @@ TEST_F(CommandsTest, MalformedMessagesAreRefusedAndTheChannelKeepsWorking) {
   }
   EXPECT_TRUE(calls().empty());
   EXPECT_EQ(invoke("toolbar", "echo", {{"value", "fine"}}), Json({{"ok", "fine"}}));
+}
+
+TEST_F(CommandsTest, AGrantedViewsMessageIsReadWholeAndBounded) {
+  add_page(*window_, "toolbar", "index.html");
+  ASSERT_TRUE(wait_loaded("toolbar", "obrinthal://app/index.html"));
+  struct Case {
+    std::string message;  // a script expression
+    std::string refusal;
+  };
+  const std::string echo = R"('{"cmd":"echo","args":{"value":')";
+  const Case cases[] = {
+      {echo + " + '\"' + 'x'.repeat(2 * 1024 * 1024) + '\"}}'",
+       "page message refused: the message is larger than 1048576 bytes"},
+      // Fewer UTF-16 units than the bound, more bytes of UTF-8.
+      {echo + " + '\"' + '\u00e9'.repeat(600 * 1024) + '\"}}'",
+       "page message refused: the message is larger than 1048576 bytes"},
+      {echo + " + '['.repeat(200000) + ']'.repeat(200000) + '}}'",
+       "page message refused: the message is not valid JSON: nested too deeply"},
+      // The text before a NUL is a whole call of its own, and must not pass for the message.
+      {R"('{"cmd":"echo","args":{"value":"cut"}}\u0000tail')",
+       "page message refused: the message is not valid JSON: a NUL byte at offset 37"},
+      {R"('{"cmd":"echo","args":{"value":"a\u0000b"}}')",
+       "page message refused: the message is not valid JSON: a NUL byte at offset 32"},
+  };
+  for (const Case& c : cases) {
+    const Json settled = settle("toolbar", "window.webkit.messageHandlers.obDesktopHost.postMessage(" + c.message + ")");
+    EXPECT_EQ(settled, Json({{"err", "Error: " + c.refusal}})) << c.message.substr(0, 80);
+  }
+  EXPECT_TRUE(calls().empty());
+  EXPECT_EQ(invoke("toolbar", "echo", {{"value", "fine"}}), Json({{"ok", "fine"}}));
+}
+
+TEST_F(CommandsTest, AViewNoGrantAdmitsIsRefusedWithoutItsMessageBeingRead) {
+  LoopbackServer server;
+  server.serve("/web.html", "<!doctype html><p>web</p>");
+  ASSERT_TRUE(show_toolbar_and_extmenu());
+
+  // No grant names `extmenu`, so its pages have no channel at all; the page-side interface refuses
+  // in the host's words.
+  EXPECT_EQ(js("extmenu", "typeof (window.webkit && window.webkit.messageHandlers && "
+                         "window.webkit.messageHandlers.obDesktopHost)"),
+            Json("undefined"));
+  EXPECT_EQ(invoke("extmenu", "echo", {{"value", "small"}}),
+            Json({{"err", "command echo not allowed for view extmenu"}}));
+  EXPECT_EQ(settle("extmenu", "window.__obDesktopHost.invoke('echo', {value: 'x'.repeat(16 * 1024 * 1024)})"),
+            Json({{"err", "command echo not allowed for view extmenu"}}));
+
+  // `toolbar` showing a web page keeps its channel, but nothing it sends is parsed: the refusal
+  // names the command at the message's head, whatever follows.
+  ASSERT_TRUE(host::navigate_view(*host::lookup_view(app(), "toolbar"), base::parse_url(server.url("/web.html")).value()).ok());
+  ASSERT_TRUE(wait_loaded("toolbar", server.url("/web.html")));
+  struct Case {
+    std::string message;  // a script expression
+    std::string refusal;
+  };
+  const std::string refused = "command echo not allowed for view toolbar";
+  const std::string echo = R"('{"cmd":"echo","args":{"value":')";
+  const Case cases[] = {
+      {echo + " + '\"' + 'x'.repeat(16 * 1024 * 1024) + '\"}}'", refused},
+      {echo + " + '['.repeat(200000) + ']'.repeat(200000) + '}}'", refused},
+      {R"('{"cmd":"echo","args":{}}\u0000tail')", refused},
+      {R"('{"cmd":"echo","args":{}} trailing')", refused},
+      {R"('{"args":{},"cmd":"echo"}')", "page message refused: view toolbar may call no command"},
+      {"42", "page message refused: not a text"},
+  };
+  for (const Case& c : cases) {
+    const Json settled = settle("toolbar", "window.webkit.messageHandlers.obDesktopHost.postMessage(" + c.message + ")");
+    EXPECT_EQ(settled, Json({{"err", "Error: " + c.refusal}})) << c.message.substr(0, 80);
+  }
+  EXPECT_TRUE(calls().empty());
 }
 
 }  // namespace

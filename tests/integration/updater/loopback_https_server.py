@@ -12,6 +12,7 @@ until killed. Paths:
   /redirect?to=URL     302 to URL
   /loop                302 to itself
   /stall               declares 1000 bytes, sends 1, then goes silent
+  /trickle/NAME        ROOT/NAME with its Content-Length, two bytes a second
   /headers             the request's headers as a JSON object
 """
 import json
@@ -93,6 +94,15 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.write(b"x")
                 self.wfile.flush()
                 time.sleep(300)
+            elif kind == "trickle":
+                body = self.read_root(rest)
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                for i in range(len(body)):
+                    self.wfile.write(body[i:i + 1])
+                    self.wfile.flush()
+                    time.sleep(0.5)
             elif kind == "headers":
                 headers = {k.lower(): v for k, v in self.headers.items()}
                 self.send_body(200, json.dumps(headers).encode(), "application/json")

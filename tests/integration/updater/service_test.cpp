@@ -1,12 +1,17 @@
 // The update service end to end against a loopback HTTPS server of the test's own: the feed, the
 // transport's limits, the download's pieces and the detached start of a signed installer.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <iterator>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include "base/json.h"
@@ -44,7 +49,9 @@ class UpdateServiceTest : public ::testing::Test {
   static UpdateOptions test_options() {
     UpdateOptions o;
     o.ca_file = server_->certificate();
-    o.low_speed_time = std::chrono::seconds(1);
+    // Small bounds, so that a stalled transfer ends within seconds; loopback is far faster.
+    o.min_rate_bytes = 64;
+    o.rate_window = std::chrono::seconds(2);
     o.exit_process = [](int status) { exits().push_back(status); };
     return o;
   }
@@ -121,7 +128,18 @@ TEST_F(UpdateServiceTest, CheckReadsTheFeedOverHttpsWithinItsLimits) {
       {"body cut short, closed cleanly", {server_->url("/truncated/" + newer)}, keep,
        "update feed: the transfer ended early"},
       {"body cut short, no TLS close", {server_->url("/cut/" + newer)}, keep, "update feed: the transfer ended early"},
-      {"server goes silent", {server_->url("/stall")}, keep, "update feed: timed out"},
+      {"server goes silent", {server_->url("/stall")}, keep, "update feed: too slow: fewer than 128 bytes in 2 s"},
+      // Two bytes a second is a stall, not a transfer: without a floor it would go on for hours.
+      {"feed trickles", {server_->url("/trickle/" + newer)}, keep, "update feed: too slow: fewer than 128 bytes in 2 s"},
+      {"feed trickles, no minimum rate: the feed's own time runs out",
+       {server_->url("/trickle/" + newer)},
+       [](UpdateOptions& o) {
+         o.min_rate_bytes = 0;
+         o.feed_time_limit = std::chrono::seconds(2);
+       },
+       "update feed: timed out"},
+      {"first address stalls, second answers", {server_->url("/trickle/" + newer), server_->url("/files/" + newer)},
+       keep, "1.7.0"},
       {"first address fails, second answers", {server_->url("/status/404"), server_->url("/files/" + newer)}, keep,
        "1.7.0"},
       {"both addresses fail", {server_->url("/files/" + garbage), server_->url("/status/410")}, keep,
@@ -170,6 +188,8 @@ TEST_F(UpdateServiceTest, DownloadReportsEveryPieceWithTheDeclaredLength) {
       {"undeclared length over the cap", "/chunked/" + name, 1000, std::nullopt,
        "update download: larger than the limit of 1000 bytes"},
       {"missing package", "/status/404", 512u << 20, std::nullopt, "update download: HTTP 404"},
+      {"trickling package", "/trickle/" + name, 512u << 20, package.size(),
+       "update download: too slow: fewer than 128 bytes in 2 s"},
       {"cut short", "/truncated/" + name, 512u << 20, package.size(),
        "update download: the transfer ended early: received " + std::to_string(package.size() / 2) + " of " +
            std::to_string(package.size()) + " bytes"},
@@ -282,6 +302,44 @@ TEST_F(InstallTest, SignedInstallerStartsDetachedWithPassiveThenTheProcessEnds) 
   EXPECT_EQ(read_bytes(marker), "700\n700\n--passive\n");
   ASSERT_EQ(left_in_tmp().size(), 1u);
   EXPECT_TRUE(left_in_tmp()[0].filename().string().starts_with("obrinthal-update-"));
+}
+
+// The installer outlives this process and owes it nothing: it starts with standard input, output
+// and error only, whatever this process had open when it started it.
+TEST_F(InstallTest, TheInstallerInheritsOnlyStandardInputOutputAndError) {
+  const fs::path listing = root_->path() / "installer-descriptors";
+  fs::remove(listing);
+  // Descriptors a process like this one holds without close-on-exec: files, a pipe.
+  std::vector<int> open_here;
+  for (const char* path : {"/dev/urandom", "/proc/meminfo", "/dev/null"}) open_here.push_back(::open(path, O_RDONLY));
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  open_here.insert(open_here.end(), pipe_ends, pipe_ends + 2);
+  for (int fd : open_here) ASSERT_GE(fd, 3);
+
+  // `ls` lists its own descriptors, which are the installer's plus the one it reads the list with.
+  const std::string installer = "#!/bin/sh\nls -l /proc/self/fd > '" + listing.string() + ".tmp'\nmv '" +
+                                listing.string() + ".tmp' '" + listing.string() + "'\n";
+  base::Status installed = publish_and_install(installer, key_->sign(installer, "version:1.7.0"));
+  for (int fd : open_here) ::close(fd);
+  ASSERT_TRUE(installed.ok()) << installed.error_text();
+
+  for (int i = 0; i < 600 && !fs::exists(listing); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(fs::exists(listing));
+  // Each line ends "<fd> -> <target>".
+  std::istringstream lines(read_bytes(listing));
+  std::map<int, std::string> inherited;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> w{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+    if (w.size() < 3 || w[w.size() - 2] != "->") continue;  // the "total" line
+    const std::string& target = w.back();
+    if (target.starts_with("/proc/") && target.ends_with("/fd")) continue;  // ls's own listing
+    inherited[std::stoi(w[w.size() - 3])] = target;
+  }
+  std::vector<int> fds;
+  for (const auto& [fd, target] : inherited) fds.push_back(fd);
+  EXPECT_EQ(fds, (std::vector<int>{0, 1, 2})) << read_bytes(listing);
 }
 
 TEST_F(InstallTest, NothingIsStartedOrLeftWhenTheInstallFails) {

@@ -53,6 +53,17 @@ TEST(Grants, EachCommandIsAcceptedFromItsOneViewOnlyAndOnlyFromAnOwnPage) {
   }
 }
 
+TEST(Grants, OnlyTheThreeOwnPageViewsHoldAnyGrant) {
+  // The host leaves every other view's messages unread, so a view missing here would lose its
+  // commands, and one too many would have its messages parsed.
+  const host::GrantTable table = context::grant_table();
+  for (const std::string view : {"toolbar", "shortcuts", "extmenu", "browser", "panel", "main", "Toolbar", ""}) {
+    const bool granted = view == "toolbar" || view == "shortcuts" || view == "extmenu";
+    EXPECT_EQ(host::view_holds_grant(table, view, true), granted) << view;
+    EXPECT_FALSE(host::view_holds_grant(table, view, false)) << "a remote page in " << view;
+  }
+}
+
 TEST(Grants, TableHoldsOneLocalGrantPerCommandWithOnePlainViewPattern) {
   const host::GrantTable table = context::grant_table();
   ASSERT_EQ(table.size(), expected_grants().size());
@@ -82,6 +93,7 @@ TEST(Grants, ViewPatternsAreGlobs) {
   for (const Case& c : cases) {
     const host::GrantTable table = {{"cmd", {host::CommandGrant{true, {}, {c.pattern}}}}};
     EXPECT_EQ(host::command_allowed(table, "cmd", c.label, true), c.allowed) << c.pattern << " vs " << c.label;
+    EXPECT_EQ(host::view_holds_grant(table, c.label, true), c.allowed) << c.pattern << " vs " << c.label;
   }
 }
 
@@ -95,6 +107,8 @@ TEST(Grants, AnyOfSeveralGrantsOrPatternsMayAcceptACall) {
   // Window patterns alone grant nothing to a view.
   EXPECT_FALSE(host::command_allowed(table, "cmd", "main", true));
   EXPECT_FALSE(host::command_allowed(table, "cmd", "toolbar", true));
+  EXPECT_TRUE(host::view_holds_grant(table, "extmenu", true));
+  EXPECT_FALSE(host::view_holds_grant(table, "main", true));
 }
 
 TEST(Manifest, AppManifestHasAnAllowAndADenyPermissionPerCommand) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
 
 #include "host/extensions/extension.h"
 #include "host/extensions/identifier.h"
+#include "host/extensions/resource.h"
 #include "temp_folder.h"
 
 namespace host::extensions {
@@ -91,6 +95,43 @@ TEST(LoaderTest, BrokenExtensionsAreSkippedAndTheOthersLoad) {
   }
   EXPECT_EQ(skipped, (std::vector<std::string>{"b-no-manifest", "c-not-json", "d-wrong-types", "e-missing-script",
                                                "f-escaping-script", "g-bad-pattern", "h-bad-key", "j-same-key-2"}));
+}
+
+// What lies in the extensions folder is read without waiting and within each file's limit; an
+// extension whose manifest or content script is anything else is skipped, and the others load.
+TEST(LoaderTest, FilesThatAreNotRegularOrTooLargeSkipTheirExtension) {
+  TempFolder root;
+  root.write("a-good/manifest.json", kPlainManifest);
+  namespace fs = std::filesystem;
+  fs::create_directories(root.path() / "b-manifest-pipe");
+  ASSERT_EQ(::mkfifo((root.path() / "b-manifest-pipe/manifest.json").c_str(), 0600), 0);
+  fs::create_directories(root.path() / "c-manifest-zero");
+  fs::create_symlink("/dev/zero", root.path() / "c-manifest-zero/manifest.json");
+  fs::create_directories(root.path() / "d-manifest-folder/manifest.json");
+  root.write("e-manifest-huge/manifest.json", kPlainManifest);
+  fs::resize_file(root.path() / "e-manifest-huge/manifest.json", kMaxManifestBytes + 1);
+  root.write("f-script-huge/manifest.json",
+             R"({"name": "x", "version": "1", "content_scripts": [{"matches": ["<all_urls>"], "js": ["big.js"]}]})");
+  root.write("f-script-huge/big.js", "");
+  fs::resize_file(root.path() / "f-script-huge/big.js", kMaxResourceBytes + 1);
+
+  auto loaded = load_extensions(root.path());
+  ASSERT_TRUE(loaded.ok()) << loaded.error_text();
+  ASSERT_EQ(loaded->extensions.size(), 1u);
+  EXPECT_EQ(loaded->extensions[0].folder.filename(), "a-good");
+  std::map<std::string, std::string> reasons;
+  for (const SkippedExtension& s : loaded->skipped) reasons[s.folder.filename().string()] = s.reason;
+  const std::map<std::string, std::string> expected = {
+      {"b-manifest-pipe", "a named pipe, not a regular file"},
+      {"c-manifest-zero", "a character device, not a regular file"},
+      {"d-manifest-folder", "Is a directory"},
+      {"e-manifest-huge", "larger than the limit of " + std::to_string(kMaxManifestBytes) + " bytes"},
+      {"f-script-huge", "larger than the limit of " + std::to_string(kMaxResourceBytes) + " bytes"},
+  };
+  ASSERT_EQ(reasons.size(), expected.size());
+  for (const auto& [folder, reason] : expected) {
+    EXPECT_TRUE(reasons[folder].ends_with(reason)) << folder << ": " << reasons[folder];
+  }
 }
 
 TEST(LoaderTest, EntryThatIsNotAFolderFailsTheWholeLoad) {

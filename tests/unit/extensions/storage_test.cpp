@@ -1,8 +1,12 @@
 #include "host/extensions/storage.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include "base/files.h"
+#include "host/extensions/bounded_json.h"
 #include "temp_folder.h"
 
 namespace host::extensions {
@@ -70,7 +74,7 @@ TEST_F(StorageTest, ContentOutlivesTheArea) {
   StorageArea(file()).set(Json{{"visibilityMode", "invisible"}, {"n", 2}}).value();
   StorageArea(file()).remove({"n"}).value();
   EXPECT_EQ(StorageArea(file()).get(std::monostate{}).value(), (Json{{"visibilityMode", "invisible"}}));
-  EXPECT_EQ(base::json_parse(base::read_file(file()).value()).value(), (Json{{"visibilityMode", "invisible"}}));
+  EXPECT_EQ(base::json_parse(base::read_file(file(), kMaxStorageBytes).value()).value(), (Json{{"visibilityMode", "invisible"}}));
 }
 
 TEST_F(StorageTest, DamagedFileStartsEmptyAndIsReplacedOnChange) {
@@ -81,6 +85,67 @@ TEST_F(StorageTest, DamagedFileStartsEmptyAndIsReplacedOnChange) {
     area.set(Json{{"k", 1}}).value();
     EXPECT_EQ(StorageArea(file()).get(std::monostate{}).value(), (Json{{"k", 1}})) << damaged;
   }
+}
+
+// Each change copies, compares and writes out the values by walking them, which on a file nested
+// far deeper than any page could send would run out of stack. Such a file is damaged like any
+// other: the area starts empty, and the first change replaces the file with a sound one.
+TEST_F(StorageTest, FileNestedTooDeeplyStartsEmptyAndIsRepairedByTheNextChange) {
+  const int depth = 100000;
+  folder.write("extension-storage/id.json",
+               "{\"deep\":" + std::string(depth, '[') + std::string(depth, ']') + ",\"mode\":\"sneaky\"}");
+  StorageArea area(file());
+  EXPECT_EQ(area.get(std::monostate{}).value(), Json::object());
+  ASSERT_TRUE(area.set(Json{{"mode", "invisible"}}).ok());
+  EXPECT_EQ(StorageArea(file()).get(std::monostate{}).value(), (Json{{"mode", "invisible"}}));
+
+  // A value as deep as a page's message can carry ({"op", "items": {"nested": ...}}) is kept and
+  // read back.
+  Json nested = Json::array();
+  for (int i = 0; i < kMaxJsonDepth - 3; ++i) nested = Json::array({std::move(nested)});
+  ASSERT_TRUE(area.set(Json{{"nested", nested}}).ok());
+  EXPECT_EQ(StorageArea(file()).get(std::string("nested")).value(), (Json{{"nested", nested}}));
+}
+
+// Whatever lies at the file's place, a call answers at once with what is wrong, and leaves it there.
+TEST_F(StorageTest, AnythingButARegularFileWithinTheLimitCannotBeRead) {
+  const base::Path p = file();
+  std::filesystem::create_directories(p.parent_path());
+  const std::pair<std::function<void()>, const char*> cases[] = {
+      {[&] { std::filesystem::create_directory(p); }, "Is a directory"},
+      {[&] { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "a named pipe, not a regular file"},
+      {[&] { std::filesystem::create_symlink("/dev/zero", p); }, "a character device, not a regular file"},
+      {[&] {
+         folder.write("extension-storage/id.json", "{}");
+         std::filesystem::resize_file(p, kMaxStorageBytes + 1);
+       },
+       "larger than the limit of 10485760 bytes"},
+  };
+  for (const auto& [make, reason] : cases) {
+    SCOPED_TRACE(reason);
+    std::filesystem::remove_all(p);
+    make();
+    StorageArea area(file());
+    auto got = area.get(std::monostate{});
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error_text(), "cannot read the extension's storage: cannot read " + p.string() + ": " + reason);
+    EXPECT_FALSE(area.set(Json{{"k", 1}}).ok());
+  }
+}
+
+// What is written must be readable at the next start, so a change that would make the file larger
+// than a read takes is refused, and the area keeps what it had.
+TEST_F(StorageTest, AChangePastTheLimitIsRefused) {
+  StorageArea area(file());
+  const std::string half(kMaxStorageBytes / 2, 'x');
+  ASSERT_TRUE(area.set(Json{{"a", half}}).ok());
+  auto refused = area.set(Json{{"b", half}});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error_text(),
+            "cannot write the extension's storage: it would be larger than the limit of 10485760 bytes");
+  EXPECT_EQ(StorageArea(file()).get(std::monostate{}).value(), (Json{{"a", half}}));
+  EXPECT_EQ(area.get(std::monostate{}).value(), (Json{{"a", half}}));
+  ASSERT_TRUE(area.set(Json{{"a", "small"}, {"b", "small"}}).ok());
 }
 
 TEST_F(StorageTest, FailedWriteKeepsTheOldContent) {

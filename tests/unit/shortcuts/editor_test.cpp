@@ -12,6 +12,7 @@
 #include "fake_app.h"
 #include "print_keys.h"
 #include "shortcuts/editor.h"
+#include "shortcuts/keys_file.h"
 #include "scoped_env.h"
 #include "temp_folder.h"
 
@@ -179,7 +180,7 @@ TEST_F(SaveShortcuts, StoresTheNormalisedRecordAndMakesItTheRecordInForce) {
 
   const Keys stored{"Ctrl+Shift+Q", "Alt+F4", ""};
   EXPECT_EQ(*saved, stored);
-  EXPECT_EQ(*base::read_file(file()),
+  EXPECT_EQ(*base::read_file(file(), kMaxKeysFileBytes),
             "{\n  \"activate\": \"Ctrl+Shift+Q\",\n  \"analyze\": \"Alt+F4\",\n  \"visibility\": \"\"\n}");
   EXPECT_EQ(current_keys(), stored);
   EXPECT_EQ(log.messages(), (std::vector<std::string>{
@@ -203,7 +204,7 @@ TEST_F(SaveShortcuts, ARecordTheValidatorRefusesIsNotStored) {
   auto saved = save_shortcuts(app, Keys{"ctrl+r", "", ""});
   ASSERT_FALSE(saved.ok());
   EXPECT_EQ(saved.error_text(), "Open Obrinthal: Ctrl+R is a browser shortcut.");
-  EXPECT_EQ(*base::read_file(file()), "previous");
+  EXPECT_EQ(*base::read_file(file(), kMaxKeysFileBytes), "previous");
   expect_nothing_changed(log.messages());
 }
 

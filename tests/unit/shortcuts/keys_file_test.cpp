@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -40,7 +42,7 @@ class LoadKeysFile : public TempDir, public ::testing::WithParamInterface<FileCa
 TEST_P(LoadKeysFile, GivesTheFileRecordOrTheDefaultsAndLeavesTheFileAlone) {
   const fs::path p = write(GetParam().bytes);
   EXPECT_EQ(load_keys_file(p), GetParam().expected);
-  EXPECT_EQ(*base::read_file(p), GetParam().bytes);
+  EXPECT_EQ(*base::read_file(p, GetParam().bytes.size()), GetParam().bytes);
 }
 
 std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
@@ -91,8 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"nesting within the limit", "{\"x\":" + nested(100) + ",\"activate\":\"Ctrl+A\"}",
                  Keys{"Ctrl+A", "Ctrl+Shift+Z", ""}},
         FileCase{"deep nesting", "{\"x\":" + nested(1000000) + ",\"activate\":\"Ctrl+A\"}", kDefaults},
-        FileCase{"huge skipped string", "{\"x\":\"" + std::string(20 << 20, 'a') + "\",\"activate\":\"Ctrl+A\"}",
-                 Keys{"Ctrl+A", "Ctrl+Shift+Z", ""}}),
+        FileCase{"long skipped string", "{\"x\":\"" + std::string(60 << 10, 'a') + "\",\"activate\":\"Ctrl+A\"}",
+                 Keys{"Ctrl+A", "Ctrl+Shift+Z", ""}},
+        FileCase{"a sound record padded past the file's limit",
+                 "{\"activate\":\"Ctrl+A\"}" + std::string(kMaxKeysFileBytes, ' '), kDefaults}),
     [](const auto& info) {
       std::string n = info.param.name;
       for (char& c : n) {
@@ -101,23 +105,46 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
-TEST_F(TempDir, MissingFileOrAFolderInItsPlaceGiveTheDefaults) {
-  EXPECT_EQ(load_keys_file(dir / "shortcuts.json"), kDefaults);
-  fs::create_directory(dir / "shortcuts.json");
-  EXPECT_EQ(load_keys_file(dir / "shortcuts.json"), kDefaults);
+// Whatever lies at the file's place, the start-up load neither waits nor reads without end.
+TEST_F(TempDir, AnythingButASmallRegularFileGivesTheDefaults) {
+  const fs::path p = dir / "shortcuts.json";
+  const std::string sound = R"({"activate":"Ctrl+A"})";
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"no file", [] {}},
+      {"folder", [&] { fs::create_directory(p); }},
+      {"named pipe", [&] { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", p); }},
+      {"link to /dev/urandom", [&] { fs::create_symlink("/dev/urandom", p); }},
+      {"sound record, oversized file",
+       [&] {
+         write(sound);
+         fs::resize_file(p, uint64_t{4} << 30);  // sparse: the size alone is over the limit
+       }},
+  };
+  for (const auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    fs::remove_all(p);
+    make();
+    EXPECT_EQ(load_keys_file(p), kDefaults);
+  }
+  // The same record within the limit, through a link, is read.
+  fs::remove_all(p);
+  temp.write("elsewhere.json", sound);
+  fs::create_symlink(dir / "elsewhere.json", p);
+  EXPECT_EQ(load_keys_file(p), (Keys{"Ctrl+A", "Ctrl+Shift+Z", ""}));
 }
 
 TEST_F(TempDir, WritesTheFileFormAndReadsItBack) {
   const fs::path p = dir / "new" / "folder" / "shortcuts.json";
   const Keys keys{"Ctrl+Alt+Shift+F12", "", "Alt+7"};
   ASSERT_TRUE(write_keys_file(p, keys).ok());
-  EXPECT_EQ(*base::read_file(p),
+  EXPECT_EQ(*base::read_file(p, kMaxKeysFileBytes),
             "{\n  \"activate\": \"Ctrl+Alt+Shift+F12\",\n  \"analyze\": \"\",\n  \"visibility\": \"Alt+7\"\n}");
   EXPECT_EQ(load_keys_file(p), keys);
 
   // Saving again replaces the whole file, also when the new text is shorter.
   ASSERT_TRUE(write_keys_file(p, Keys{"Ctrl+A", "", ""}).ok());
-  EXPECT_EQ(*base::read_file(p), "{\n  \"activate\": \"Ctrl+A\",\n  \"analyze\": \"\",\n  \"visibility\": \"\"\n}");
+  EXPECT_EQ(*base::read_file(p, kMaxKeysFileBytes), "{\n  \"activate\": \"Ctrl+A\",\n  \"analyze\": \"\",\n  \"visibility\": \"\"\n}");
 }
 
 TEST_F(TempDir, AFailedWriteReportsTheSystemTextAndKeepsTheOldFile) {

@@ -16,6 +16,7 @@
 #include "shell/startup.h"
 #include "shortcuts/actions.h"
 #include "shortcuts/editor.h"
+#include "shortcuts/keys_file.h"
 #include "shortcuts/registration.h"
 #include "scoped_env.h"
 #include "temp_folder.h"
@@ -114,7 +115,7 @@ TEST_F(Started, TheEditorOpensSavesAndClosesThroughPageCommands) {
   ASSERT_TRUE(saved->answer().ok) << saved->answer().error;
   EXPECT_EQ(saved->answer().value,
             (Json{{"activate", "Alt+Shift+K"}, {"analyze", "Ctrl+Shift+Z"}, {"visibility", ""}}));
-  EXPECT_EQ(*base::read_file(file()), keys_file_text(Keys{"Alt+Shift+K", "Ctrl+Shift+Z", ""}));
+  EXPECT_EQ(*base::read_file(file(), kMaxKeysFileBytes), keys_file_text(Keys{"Alt+Shift+K", "Ctrl+Shift+Z", ""}));
 
   auto closed = backend->invoke("shortcuts", "close_shortcuts");
   ASSERT_TRUE(closed->answered());
@@ -150,7 +151,7 @@ TEST_F(Started, AnUnreadableArgumentRejectsTheCallBeforeTheBodyRuns) {
       // Read, but refused by the body: the validator's own text.
       {"shortcuts", "save_shortcuts", {{"keys", {{"activate", "ctrl+l"}}}}, "Open Obrinthal: Ctrl+L is a browser shortcut."},
   };
-  const std::string before = *base::read_file(file());
+  const std::string before = *base::read_file(file(), kMaxKeysFileBytes);
   for (const Case& c : table) {
     auto page = backend->invoke(c.view, c.command, c.args);
     ASSERT_TRUE(page->answered()) << c.command << " " << c.args;
@@ -158,7 +159,7 @@ TEST_F(Started, AnUnreadableArgumentRejectsTheCallBeforeTheBodyRuns) {
     EXPECT_EQ(page->answer().error, c.error) << c.command << " " << c.args;
     EXPECT_FALSE(shortcut_editor_open.load()) << c.command << " " << c.args;
   }
-  EXPECT_EQ(*base::read_file(file()), before);
+  EXPECT_EQ(*base::read_file(file(), kMaxKeysFileBytes), before);
   EXPECT_EQ(current_keys(), kFileKeys);
 }
 

@@ -129,6 +129,34 @@ TEST(Url, IllFormedUtf8IsReadAsReplacementCharacters) {
   }
 }
 
+TEST(Url, TabsAndNewlinesGoAfterIllFormedUtf8IsReplaced) {
+  // The bytes on the two sides of a tab or newline are never read as one character: each broken
+  // sequence becomes U+FFFD on its own.
+  const Utf8Case cases[] = {
+      {"http://\xE2\x98\n\x83.com/", nullptr},  // not the snowman's domain
+      {"https://h/\xE2\x98\n\x83", "https://h/%EF%BF%BD%EF%BF%BD"},
+      {"https://h/?\xC3\t\xA9", "https://h/?%EF%BF%BD%EF%BF%BD"},
+      {"https://h/#\xF0\x9F\r\n\x98\x80", "https://h/#%EF%BF%BD%EF%BF%BD%EF%BF%BD"},
+      {"https://u\xC3\n\xA9@h/", "https://u%EF%BF%BD%EF%BF%BD@h/"},
+      {"sc://\xE2\x98\t\x83/", "sc://%EF%BF%BD%EF%BF%BD/"},
+      {"https://h/caf\xC3\xA9\t/x\n", "https://h/caf%C3%A9/x"},  // whole characters stay
+      {" \thttps://h/\xE2\x98\x83\n ", "https://h/%E2%98%83"},
+  };
+  for (const auto& c : cases) {
+    const auto url = parse_url(c.input);
+    if (c.href == nullptr) {
+      EXPECT_FALSE(url.ok()) << c.input << " parsed as " << url->href();
+    } else {
+      ASSERT_TRUE(url.ok()) << c.input;
+      EXPECT_EQ(url->href(), c.href);
+    }
+  }
+  auto url = parse_url("https://h/");
+  ASSERT_TRUE(url.ok());
+  url->set_query("\xC3\n\xA9");
+  EXPECT_EQ(url->search(), "?%EF%BF%BD%EF%BF%BD");
+}
+
 TEST(Url, RelativeReferencesAgainstTheOwnOrigin) {
   const auto base = parse_url("obrinthal://app/index.html");
   ASSERT_TRUE(base.ok());
