@@ -59,7 +59,7 @@ GtkBackend::GtkBackend(Context context, Options options)
       options_(std::move(options)),
       queue_(MainQueue::create()),
       profiles_(context_),
-      popups_(context_->default_window_icon) {}
+      popups_(context_->product_name, context_->default_window_icon) {}
 
 GtkBackend::~GtkBackend() { shutdown(); }
 
@@ -233,7 +233,9 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
   }
   add_main_frame_script(content.get(), bridge_script());
   for (const std::string& script : b.init_scripts) add_main_frame_script(content.get(), script);
-  if (b.new_window_handler || shows_extension_pages)
+  // Extension pages open their links by script, with no click of the user's behind them; every other
+  // page keeps the engine's rule that a window opens only in answer to one.
+  if (shows_extension_pages)
     g_object_set(webkit_web_view_get_settings(web_view.get()), "javascript-can-open-windows-automatically", TRUE,
                  nullptr);
 
