@@ -5,6 +5,7 @@
 
 #include "base/paths.h"
 #include "host/glib/gobject.h"
+#include "host/gtk/downloads.h"
 #include "host/gtk/native_view.h"
 #include "host/gtk/page_bridge.h"
 #include "host/gtk/page_menu.h"
@@ -230,6 +231,7 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
   const bool shows_extension_pages = b.browser_extensions && !b.extensions_folder && runtime;
   if (browser_area) {
     if (auto attached = runtime->attach_browser_view(web_view.get()); !attached) return attached.error();
+    save_downloads_of(web_view.get());
   } else if (shows_extension_pages) {
     if (auto attached = runtime->attach_extension_page_view(web_view.get()); !attached) return attached.error();
   }

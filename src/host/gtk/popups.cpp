@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/gtk/downloads.h"
 #include "host/gtk/host_window.h"
 
 namespace host::gtk {
@@ -57,6 +58,7 @@ GtkWidget* Popups::create(WebKitWebView* opener, WebKitNavigationAction* action,
   if (decide(*address, WindowFeatures{}) != NewWindowDecision::Allow) return nullptr;
 
   auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(opener));
+  if (saves_downloads(opener)) save_downloads_of(view);
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(opener));
   GtkWindow* opener_window = gtk_widget_is_toplevel(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
   Popup popup{glib::keep(view), nullptr, std::make_unique<glib::WeakRef<GtkWindow>>(opener_window)};
