@@ -4,10 +4,10 @@
 #include <gdk/gdk.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "fixture_pages.h"
 #include "harness.h"
+#include "x11_input.h"
 
 namespace hosttest {
 namespace {
@@ -92,9 +92,7 @@ class PageMenuTest : public HostTest {
       px = middle[0].get<int>();
       py = middle[1].get<int>();
     }
-    const std::string click = "xdotool mousemove --sync " + std::to_string(x + at.x + px) + " " +
-                              std::to_string(y + at.y + py) + " click 3";
-    ASSERT_EQ(std::system(click.c_str()), 0);
+    ASSERT_TRUE(x_click(x + at.x + px, y + at.y + py, 3));
   }
 
   std::vector<WebKitWebView*> views_;

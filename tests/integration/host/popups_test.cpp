@@ -4,11 +4,10 @@
 
 #include <gdk/gdk.h>
 
-#include <cstdlib>
-
 #include "fixture_pages.h"
 #include "harness.h"
 #include "loopback_server.h"
+#include "x11_input.h"
 
 namespace hosttest {
 namespace {
@@ -175,9 +174,7 @@ TEST_F(PopupsTest, ALinkToANewWindowClickedByTheUserOpensOneOfTheDefaultSize) {
   const Json middle = js("browser", "(() => { const r = blank.getBoundingClientRect();"
                                     " return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })()");
   ASSERT_TRUE(middle.is_array()) << middle;
-  const std::string click = "xdotool mousemove --sync " + std::to_string(x + middle[0].get<int>()) + " " +
-                            std::to_string(y + middle[1].get<int>()) + " click 1";
-  ASSERT_EQ(std::system(click.c_str()), 0);
+  ASSERT_TRUE(x_click(x + middle[0].get<int>(), y + middle[1].get<int>(), 1));
   ASSERT_TRUE(pump_until([&] { return popup_titled("Popup") != nullptr; }));
   EXPECT_EQ(requested_, std::vector<std::string>{server_.url("/popup.html")});
   EXPECT_EQ(toplevel_count(), before + 1);
