@@ -6,8 +6,10 @@
 #include "base/paths.h"
 #include "host/extensions/bounded_json.h"
 #include "host/glib/gobject.h"
+#include "host/gtk/downloads.h"
 #include "host/gtk/native_view.h"
 #include "host/gtk/page_bridge.h"
+#include "host/gtk/page_menu.h"
 #include "host/gtk/reply.h"
 #include "host/page_calls.h"
 
@@ -70,7 +72,7 @@ GtkBackend::GtkBackend(Context context, Options options)
       options_(std::move(options)),
       queue_(MainQueue::create()),
       profiles_(context_),
-      popups_(context_->default_window_icon) {}
+      popups_(context_->product_name, context_->default_window_icon) {}
 
 GtkBackend::~GtkBackend() { shutdown(); }
 
@@ -236,15 +238,19 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
   // A view with browser extensions either is the browser area of the extensions installed with it,
   // or shows their pages. The extension pages' own scripts go first, so that `chrome` is there for
   // the view's initialization scripts; their links open through the new-window handler.
+  const bool browser_area = b.browser_extensions && b.extensions_folder;
   const bool shows_extension_pages = b.browser_extensions && !b.extensions_folder && runtime;
-  if (b.browser_extensions && b.extensions_folder) {
+  if (browser_area) {
     if (auto attached = runtime->attach_browser_view(web_view.get()); !attached) return attached.error();
+    save_downloads_of(web_view.get());
   } else if (shows_extension_pages) {
     if (auto attached = runtime->attach_extension_page_view(web_view.get()); !attached) return attached.error();
   }
   add_main_frame_script(content.get(), bridge_script(b.label));
   for (const std::string& script : b.init_scripts) add_main_frame_script(content.get(), script);
-  if (b.new_window_handler || shows_extension_pages)
+  // Extension pages open their links by script, with no click of the user's behind them; every other
+  // page keeps the engine's rule that a window opens only in answer to one.
+  if (shows_extension_pages)
     g_object_set(webkit_web_view_get_settings(web_view.get()), "javascript-can-open-windows-automatically", TRUE,
                  nullptr);
 
@@ -263,6 +269,7 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
   }
   watch_loads(view, std::move(b.page_load_handler));
   if (b.new_window_handler) view.track(view.web_view(), popups_.watch(view.web_view(), std::move(b.new_window_handler)));
+  if (!browser_area) trim_own_page_menus(view);
 
   // Each view paints into an X window of its own, so the X server clips overlapping views by their
   // stacking; GDK's client-side child windows let a view lower down paint over one above it.
@@ -296,6 +303,19 @@ void GtkBackend::watch_loads(HostView& view, PageLoadHandler handler) {
                                handler(View(App(shared_from_this()), label), *address, PageLoadPhase::Started);
                              else if (event == WEBKIT_LOAD_FINISHED)
                                handler(View(App(shared_from_this()), label), *address, PageLoadPhase::Finished);
+                           }));
+}
+
+// While the view shows an own page, its page menu keeps only the editing items; the browser area,
+// which shows the start page too, keeps the engine's whole menu.
+void GtkBackend::trim_own_page_menus(HostView& view) {
+  view.track(view.web_view(),
+             glib::connect(view.web_view(), "context-menu",
+                           [this, label = view.label()](WebKitWebView* web_view, WebKitContextMenu* menu, GdkEvent*,
+                                                        WebKitHitTestResult*) -> gboolean {
+                             HostView* v = find_view(label);
+                             if (!v || v->web_view() != web_view || !is_own_origin(v->committed())) return FALSE;
+                             return keep_editing_items(menu) ? FALSE : TRUE;
                            }));
 }
 
