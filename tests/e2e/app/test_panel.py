@@ -4,6 +4,7 @@ hiding the logo button. The panel slides in and out in frames that the screen sh
 
 import os
 import subprocess
+import threading
 import time
 import unittest
 
@@ -87,23 +88,26 @@ def logo_centre(row):
     return sum(green) / len(green) if green else None
 
 
-def slide_positions(row, start, end):
-    """The panel's places on screen, read as fast as the screen allows, from the moment it has left
-    `start` until it rests at `end`: the places strictly between the two, in the order seen."""
+def slide_positions(row, start, end, begin):
+    """Runs `begin`, which makes the panel slide, and meanwhile reads the panel's place on screen as
+    fast as the screen allows until it rests at `end`: the places strictly between `start` and
+    `end`, in the order seen. Reading starts before `begin` runs, so a slow start of the clicking
+    tool never hides the first frames."""
+    assert panel_left(row.pixels()) == start
     seen = []
-    left_start = False
-    deadline = time.monotonic() + 60
-    while time.monotonic() < deadline:
-        x = panel_left(row.pixels())
-        if x != start:
-            left_start = True
-        if not left_start:
-            continue
-        if x == end:
-            return seen
-        if min(start, end) < x < max(start, end) and (not seen or seen[-1] != x):
-            seen.append(x)
-    raise AssertionError(f"the panel never came to rest at {end}; it was seen at {seen}")
+    starter = threading.Thread(target=begin)
+    starter.start()
+    try:
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            x = panel_left(row.pixels())
+            if x == end:
+                return seen
+            if min(start, end) < x < max(start, end) and (not seen or seen[-1] != x):
+                seen.append(x)
+        raise AssertionError(f"the panel never came to rest at {end}; it was seen at {seen}")
+    finally:
+        starter.join()
 
 
 class SlideTest(unittest.TestCase):
@@ -123,14 +127,12 @@ class SlideTest(unittest.TestCase):
                 click(wid, *LOGO_PANEL_OPEN)
                 wait_until(lambda: panel_left(row.pixels()) == WINDOW_WIDTH, what="the panel gone")
 
-                click(wid, *LOGO_PANEL_CLOSED)
-                opening = slide_positions(row, WINDOW_WIDTH, PANEL_IN)
+                opening = slide_positions(row, WINDOW_WIDTH, PANEL_IN, lambda: click(wid, *LOGO_PANEL_CLOSED))
                 # As the user would, the page beside the open panel is looked at before the panel
                 # closes: the start page has been drawn again at the narrowed width.
                 wait_until(lambda: abs((logo_centre(logo) or 0) - PANEL_IN / 2) < 20,
                            what=f"the start page narrowed beside the panel; its logo is at {logo_centre(logo)}")
-                click(wid, *LOGO_PANEL_OPEN)
-                closing = slide_positions(row, PANEL_IN, WINDOW_WIDTH)
+                closing = slide_positions(row, PANEL_IN, WINDOW_WIDTH, lambda: click(wid, *LOGO_PANEL_OPEN))
             finally:
                 row.close()
                 logo.close()
