@@ -36,6 +36,14 @@ void add_main_frame_script(WebKitUserContentManager* content, const std::string&
   webkit_user_script_unref(script);
 }
 
+// Whether the widget, or a widget inside it, is its window's focus.
+bool holds_focus(GtkWidget* widget) {
+  GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
+  if (!GTK_IS_WINDOW(toplevel)) return false;
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(toplevel));
+  return focus && (focus == widget || gtk_widget_is_ancestor(focus, widget));
+}
+
 bool is_event_command(std::string_view command) {
   return command == kEventListen || command == kEventUnlisten || command == kEventEmit || command == kEventEmitTo;
 }
@@ -277,6 +285,11 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
                gdk_window_ensure_native(gtk_widget_get_window(widget));
                restack();
              }));
+  // Remembered so that hiding the view that holds the focus can give it back to the one before.
+  view.track(view.widget(),
+             glib::connect(view.widget(), "notify::is-focus", [this, &view](GtkWidget* widget, GParamSpec*) {
+               if (gtk_widget_is_focus(widget)) view.set_focused_at(++focus_count_);
+             }));
   gtk_layout_put(window->layout(), view.widget(), pixels(pos.x), pixels(pos.y));
   gtk_widget_set_size_request(view.widget(), std::max(pixels(size.width), 0), std::max(pixels(size.height), 0));
   gtk_widget_show(view.widget());
@@ -356,9 +369,25 @@ Status GtkBackend::hide_view(const std::string& label) {
   return tell([=, this]() -> Status {
     auto v = view_or_error(label);
     if (!v) return v.error();
+    const bool held_focus = holds_focus((*v)->widget());
     gtk_widget_hide((*v)->widget());
+    // GTK leaves the window without a focus, and the keys the user types then reach no page.
+    if (held_focus) {
+      if (HostView* before = focus_before(**v)) gtk_widget_grab_focus(before->widget());
+    }
     return base::ok();
   });
+}
+
+// The shown view of the same window that held the focus most recently, other than `leaving`.
+HostView* GtkBackend::focus_before(const HostView& leaving) {
+  HostView* best = nullptr;
+  for (auto& v : views_) {
+    if (v.get() == &leaving || v->window_label() != leaving.window_label() || v->focused_at() == 0) continue;
+    if (!gtk_widget_get_visible(v->widget())) continue;
+    if (!best || v->focused_at() > best->focused_at()) best = v.get();
+  }
+  return best;
 }
 
 Status GtkBackend::set_view_position(const std::string& label, LogicalPosition pos) {

@@ -2,6 +2,8 @@
 network namespace that tests/support/isolated.sh gives the whole test. Tests read its log lines and
 exit status, drive it with xdotool, serve pages on loopback and take screenshots."""
 
+import ctypes
+import ctypes.util
 import http.server
 import os
 import re
@@ -186,6 +188,52 @@ def toolbar_background(window_id):
     """The toolbar's background colour: left of its first button, inside its padding. The toolbar
     page is up once this shows the theme's colour."""
     return window_colour(window_id, 3, 20)
+
+
+class ScreenRow:
+    """Reads one row of screen pixels straight from the X server, fast enough to see each frame of
+    a short animation (import, the screenshot tool, takes far longer than a frame)."""
+
+    class _XImage(ctypes.Structure):
+        # The leading members of Xlib's XImage, up to the ones read here.
+        _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                    ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)), ("byte_order", ctypes.c_int),
+                    ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                    ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+    _ALL_PLANES = 0xFFFFFFFF
+    _Z_PIXMAP = 2
+
+    def __init__(self, x, y, width):
+        self.x, self.y, self.width = x, y, width
+        x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XGetImage.restype = ctypes.POINTER(self._XImage)
+        x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                  ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x11.XDestroyImage.argtypes = [ctypes.POINTER(self._XImage)]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self._x11 = x11
+        self._display = x11.XOpenDisplay(None)
+        if not self._display:
+            raise AssertionError("cannot open the X display")
+        self._root = x11.XDefaultRootWindow(self._display)
+
+    def pixels(self):
+        """The row as (r, g, b) tuples, left to right."""
+        image = self._x11.XGetImage(self._display, self._root, self.x, self.y, self.width, 1, self._ALL_PLANES,
+                                    self._Z_PIXMAP)
+        if not image or image.contents.bits_per_pixel != 32:
+            raise AssertionError("the screen is not a 24-bit true-colour screen")
+        raw = ctypes.string_at(image.contents.data, self.width * 4)
+        self._x11.XDestroyImage(image)
+        return [(raw[i + 2], raw[i + 1], raw[i]) for i in range(0, len(raw), 4)]
+
+    def close(self):
+        self._x11.XCloseDisplay(self._display)
 
 
 def click(window_id, x, y):
