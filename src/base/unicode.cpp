@@ -1,23 +1,13 @@
 #include "base/unicode.h"
 
-#include <cstdint>
-#include <optional>
-
 namespace base {
-namespace {
 
-struct Decoded {
-  uint32_t code_point;
-  std::size_t length;
-};
-
-// The code point whose UTF-8 sequence starts at `i`, or nothing for a byte that starts none.
-std::optional<Decoded> decode_at(std::string_view s, std::size_t i) {
+std::optional<DecodedCodePoint> decode_utf8_at(std::string_view s, std::size_t i) {
   const auto byte = [&](std::size_t k) -> uint32_t { return static_cast<unsigned char>(s[k]); };
   const uint32_t c0 = byte(i);
   std::size_t length;
   uint32_t cp;
-  if (c0 < 0x80) return Decoded{c0, 1};
+  if (c0 < 0x80) return DecodedCodePoint{c0, 1};
   if ((c0 & 0xE0) == 0xC0) {
     length = 2;
     cp = c0 & 0x1F;
@@ -37,10 +27,8 @@ std::optional<Decoded> decode_at(std::string_view s, std::size_t i) {
   }
   const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
   if (cp < least[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;  // not UTF-8
-  return Decoded{cp, length};
+  return DecodedCodePoint{cp, length};
 }
-
-}  // namespace
 
 bool is_unicode_white_space(char32_t cp) {
   return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
@@ -52,7 +40,7 @@ bool is_unicode_white_space(char32_t cp) {
 std::string_view trim_white_space(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
-    const auto d = decode_at(text, begin);
+    const auto d = decode_utf8_at(text, begin);
     if (!d || !is_unicode_white_space(d->code_point)) break;
     begin += d->length;
   }
@@ -60,7 +48,7 @@ std::string_view trim_white_space(std::string_view text) {
   while (end > begin) {
     std::size_t start = end - 1;
     while (start > begin && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    const auto d = decode_at(text, start);
+    const auto d = decode_utf8_at(text, start);
     if (!d || start + d->length != end || !is_unicode_white_space(d->code_point)) break;
     end = start;
   }

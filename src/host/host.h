@@ -348,6 +348,8 @@ Result<View> add_child_view(const Window& w, ViewBuilder b, LogicalPosition pos,
 std::optional<View> lookup_view(const App& app, std::string_view label);
 Result<Window> view_window(const View& v);
 Status show_view(const View& v);
+// A hidden view keeps its page. When it held the window's keyboard focus, the focus goes back to
+// the shown view of that window that held it most recently.
 Status hide_view(const View& v);
 Status set_view_position(const View& v, LogicalPosition pos);
 Status set_view_size(const View& v, LogicalSize size);

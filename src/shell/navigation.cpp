@@ -74,7 +74,9 @@ base::Status nav_home(const host::App& app) {
   if (!browser) return browser.error();
   auto home = home_url(app);
   if (!home) return home.error();
-  return host::navigate_view(*browser, *home);
+  if (auto navigated = host::navigate_view(*browser, *home); !navigated) return navigated;
+  // Home is pressed in the toolbar; what the user types next belongs to the home page.
+  return host::focus_view(*browser);
 }
 
 base::Result<std::string> current_url(const host::App& app) {

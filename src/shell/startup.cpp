@@ -78,7 +78,8 @@ base::Status setup_app(host::App& app) {
                                                   host::PageLoadPhase phase) {
     on_browser_page_load(app, view, address, phase);
   });
-  if (auto made = host::add_child_view(*window, std::move(browser), {0, 44}, {1280, 816}); !made) return made.error();
+  auto browser_view = host::add_child_view(*window, std::move(browser), {0, 44}, {1280, 816});
+  if (!browser_view) return browser_view.error();
 
   const shortcuts::Keys keys = shortcuts::load_keys();
   const base::Url panel_address = panel_start_address();
@@ -118,6 +119,9 @@ base::Status setup_app(host::App& app) {
 
   host::on_window_event(*window, on_main_window_event);
   layout_views(*window);
+  // The start page's search field is focused within its page; what the user types reaches it only
+  // while its view holds the window's focus.
+  (void)host::focus_view(*browser_view);
   base::log_line("main window created (toolbar + browser views)");
   return base::ok();
 }

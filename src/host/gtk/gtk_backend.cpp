@@ -6,8 +6,10 @@
 #include "base/paths.h"
 #include "host/extensions/bounded_json.h"
 #include "host/glib/gobject.h"
+#include "host/gtk/downloads.h"
 #include "host/gtk/native_view.h"
 #include "host/gtk/page_bridge.h"
+#include "host/gtk/page_menu.h"
 #include "host/gtk/reply.h"
 #include "host/page_calls.h"
 
@@ -34,6 +36,14 @@ void add_main_frame_script(WebKitUserContentManager* content, const std::string&
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
+}
+
+// Whether the widget, or a widget inside it, is its window's focus.
+bool holds_focus(GtkWidget* widget) {
+  GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
+  if (!GTK_IS_WINDOW(toplevel)) return false;
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(toplevel));
+  return focus && (focus == widget || gtk_widget_is_ancestor(focus, widget));
 }
 
 bool is_event_command(std::string_view command) {
@@ -73,7 +83,7 @@ GtkBackend::GtkBackend(Context context, Options options)
       options_(std::move(options)),
       queue_(MainQueue::create()),
       profiles_(context_),
-      popups_(context_->default_window_icons) {}
+      popups_(context_->product_name, context_->default_window_icons) {}
 
 GtkBackend::~GtkBackend() { shutdown(); }
 
@@ -239,15 +249,19 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
   // A view with browser extensions either is the browser area of the extensions installed with it,
   // or shows their pages. The extension pages' own scripts go first, so that `chrome` is there for
   // the view's initialization scripts; their links open through the new-window handler.
+  const bool browser_area = b.browser_extensions && b.extensions_folder;
   const bool shows_extension_pages = b.browser_extensions && !b.extensions_folder && runtime;
-  if (b.browser_extensions && b.extensions_folder) {
+  if (browser_area) {
     if (auto attached = runtime->attach_browser_view(web_view.get()); !attached) return attached.error();
+    save_downloads_of(web_view.get());
   } else if (shows_extension_pages) {
     if (auto attached = runtime->attach_extension_page_view(web_view.get()); !attached) return attached.error();
   }
   add_main_frame_script(content.get(), bridge_script(b.label));
   for (const std::string& script : b.init_scripts) add_main_frame_script(content.get(), script);
-  if (b.new_window_handler || shows_extension_pages)
+  // Extension pages open their links by script, with no click of the user's behind them; every other
+  // page keeps the engine's rule that a window opens only in answer to one.
+  if (shows_extension_pages)
     g_object_set(webkit_web_view_get_settings(web_view.get()), "javascript-can-open-windows-automatically", TRUE,
                  nullptr);
 
@@ -266,6 +280,7 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
   }
   watch_loads(view, std::move(b.page_load_handler));
   if (b.new_window_handler) view.track(view.web_view(), popups_.watch(view.web_view(), std::move(b.new_window_handler)));
+  if (!browser_area) trim_own_page_menus(view);
 
   // Each view paints into an X window of its own, so the X server clips overlapping views by their
   // stacking; GDK's client-side child windows let a view lower down paint over one above it.
@@ -273,13 +288,10 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
                gdk_window_ensure_native(gtk_widget_get_window(widget));
                restack();
              }));
-  // GDK clears a native window's paint buffer to transparent, which shows black, and the engine
-  // draws nothing until its page has painted: the view shows plain white (the engine's own page
-  // background) beneath whatever the engine draws.
-  view.track(view.widget(), glib::connect(view.widget(), "draw", [](GtkWidget*, cairo_t* cr) -> gboolean {
-               cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
-               cairo_paint(cr);
-               return FALSE;
+  // Remembered so that hiding the view that holds the focus can give it back to the one before.
+  view.track(view.widget(),
+             glib::connect(view.widget(), "notify::is-focus", [this, &view](GtkWidget* widget, GParamSpec*) {
+               if (gtk_widget_is_focus(widget)) view.set_focused_at(++focus_count_);
              }));
   gtk_layout_put(window->layout(), view.widget(), pixels(pos.x), pixels(pos.y));
   gtk_widget_set_size_request(view.widget(), std::max(pixels(size.width), 0), std::max(pixels(size.height), 0));
@@ -307,6 +319,19 @@ void GtkBackend::watch_loads(HostView& view, PageLoadHandler handler) {
                                handler(View(App(shared_from_this()), label), *address, PageLoadPhase::Started);
                              else if (event == WEBKIT_LOAD_FINISHED)
                                handler(View(App(shared_from_this()), label), *address, PageLoadPhase::Finished);
+                           }));
+}
+
+// While the view shows an own page, its page menu keeps only the editing items; the browser area,
+// which shows the start page too, keeps the engine's whole menu.
+void GtkBackend::trim_own_page_menus(HostView& view) {
+  view.track(view.web_view(),
+             glib::connect(view.web_view(), "context-menu",
+                           [this, label = view.label()](WebKitWebView* web_view, WebKitContextMenu* menu, GdkEvent*,
+                                                        WebKitHitTestResult*) -> gboolean {
+                             HostView* v = find_view(label);
+                             if (!v || v->web_view() != web_view || !is_own_origin(v->committed())) return FALSE;
+                             return keep_editing_items(menu) ? FALSE : TRUE;
                            }));
 }
 
@@ -347,9 +372,25 @@ Status GtkBackend::hide_view(const std::string& label) {
   return tell([=, this]() -> Status {
     auto v = view_or_error(label);
     if (!v) return v.error();
+    const bool held_focus = holds_focus((*v)->widget());
     gtk_widget_hide((*v)->widget());
+    // GTK leaves the window without a focus, and the keys the user types then reach no page.
+    if (held_focus) {
+      if (HostView* before = focus_before(**v)) gtk_widget_grab_focus(before->widget());
+    }
     return base::ok();
   });
+}
+
+// The shown view of the same window that held the focus most recently, other than `leaving`.
+HostView* GtkBackend::focus_before(const HostView& leaving) {
+  HostView* best = nullptr;
+  for (auto& v : views_) {
+    if (v.get() == &leaving || v->window_label() != leaving.window_label() || v->focused_at() == 0) continue;
+    if (!gtk_widget_get_visible(v->widget())) continue;
+    if (!best || v->focused_at() > best->focused_at()) best = v.get();
+  }
+  return best;
 }
 
 Status GtkBackend::set_view_position(const std::string& label, LogicalPosition pos) {

@@ -92,9 +92,11 @@ class GtkBackend final : public Backend, public std::enable_shared_from_this<Gtk
 
   Result<View> add_view_now(const Window& w, ViewBuilder b, LogicalPosition pos, LogicalSize size);
   void watch_loads(HostView& view, PageLoadHandler handler);
+  void trim_own_page_menus(HostView& view);
   void window_event(const std::string& label, const WindowEvent& event);
   void window_destroyed(const std::string& label);
   void restack();
+  HostView* focus_before(const HostView& leaving);
 
   gboolean page_message(const std::string& label, JSCValue* value, WebKitScriptMessageReply* reply);
   void event_command(Call& call);
@@ -110,6 +112,7 @@ class GtkBackend final : public Backend, public std::enable_shared_from_this<Gtk
   std::vector<std::unique_ptr<HostView>> views_;  // in creation order, which is their stacking order
   std::map<std::string, std::vector<WindowEventHandler>, std::less<>> window_handlers_;
   uint64_t next_listener_ = 1;
+  uint64_t focus_count_ = 0;  // moves on whenever a view becomes its window's focus
 };
 
 }  // namespace host::gtk

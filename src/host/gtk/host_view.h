@@ -4,6 +4,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ class HostView {
   LogicalPosition position() const { return position_; }
   void set_position(LogicalPosition p) { position_ = p; }
 
+  // When the view last became its window's focus, as a count that only grows; 0 when never.
+  uint64_t focused_at() const { return focused_at_; }
+  void set_focused_at(uint64_t at) { focused_at_ = at; }
+
  private:
   std::string label_;
   std::string window_label_;
@@ -46,6 +51,7 @@ class HostView {
   glib::Owned<WebKitUserContentManager> content_;
   LogicalPosition position_;
   std::optional<Url> committed_;
+  uint64_t focused_at_ = 0;
   std::vector<std::pair<gpointer, gulong>> connections_;
 };
 

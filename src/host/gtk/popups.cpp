@@ -1,11 +1,44 @@
 #include "host/gtk/popups.h"
 
+#include <algorithm>
+
+#include "host/gtk/downloads.h"
 #include "host/gtk/host_window.h"
 
 namespace host::gtk {
 namespace {
-constexpr int kDefaultWidth = 800, kDefaultHeight = 600;
+
+// What a browser gives a window that names no size.
+constexpr int kDefaultWidth = 1024, kDefaultHeight = 768;
+// Smaller than this, a page asked for a window nobody could use or see.
+constexpr int kMinWidth = 200, kMinHeight = 150;
+// From the opener's corner, so that its title and toolbar stay in sight.
+constexpr int kOffset = 40;
+
+// The screen's usable area (without panels and docks) where `near` stands, or the first screen's.
+GdkRectangle work_area(GtkWindow* near) {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = nullptr;
+  if (near && gtk_widget_get_realized(GTK_WIDGET(near)))
+    monitor = gdk_display_get_monitor_at_window(display, gtk_widget_get_window(GTK_WIDGET(near)));
+  if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  GdkRectangle area{0, 0, kDefaultWidth, kDefaultHeight};
+  if (monitor) gdk_monitor_get_workarea(monitor, &area);
+  return area;
 }
+
+// One side of the window: the page's wish or the default, at least the minimum, at most the screen.
+int clamp_extent(int requested, int fallback, int minimum, int available) {
+  return std::min(std::max(requested > 0 ? requested : fallback, minimum), available);
+}
+
+// Where a window of `extent` starts on one axis: offset from the opener, inside the work area.
+int clamp_start(int opener, int extent, int area_start, int area_extent) {
+  return std::max(std::min(opener + kOffset, area_start + area_extent - extent), area_start);
+}
+
+}  // namespace
 
 gulong Popups::watch(WebKitWebView* opener, NewWindowHandler decide) {
   return glib::connect(
@@ -25,10 +58,22 @@ GtkWidget* Popups::create(WebKitWebView* opener, WebKitNavigationAction* action,
   if (decide(*address, WindowFeatures{}) != NewWindowDecision::Allow) return nullptr;
 
   auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(opener));
-  open_.push_back(Popup{glib::keep(view), nullptr});
+  if (saves_downloads(opener)) save_downloads_of(view);
+  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(opener));
+  GtkWindow* opener_window = gtk_widget_is_toplevel(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
+  Popup popup{glib::keep(view), nullptr, std::make_unique<glib::WeakRef<GtkWindow>>(opener_window)};
+  // A link or a form names no size (the engine then gives the smallest window it makes); only a
+  // script's window features can.
+  const auto type = webkit_navigation_action_get_navigation_type(action);
+  popup.sized_by_script = type != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED && type != WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED &&
+                          type != WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
+  if (opener_window) gtk_window_get_size(opener_window, &popup.opener_size.width, &popup.opener_size.height);
+  open_.push_back(std::move(popup));
   watch(view, decide);
   glib::connect(view, "ready-to-show", [this](WebKitWebView* v) { show(v); });
   glib::connect(view, "close", [this](WebKitWebView* v) { close(v); });
+  glib::connect(view, "notify::title", [this](WebKitWebView* v, GParamSpec*) { retitle(v); });
+  glib::connect(view, "notify::uri", [this](WebKitWebView* v, GParamSpec*) { retitle(v); });
   return GTK_WIDGET(view);  // the engine's reference; ours is in `open_`
 }
 
@@ -38,15 +83,38 @@ void Popups::show(WebKitWebView* view) {
   popup->window = glib::keep(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
   GtkWindow* window = popup->window.get();
 
-  GdkRectangle geometry{0, 0, 0, 0};
-  webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(view), &geometry);
-  gtk_window_set_default_size(window, geometry.width > 0 ? geometry.width : kDefaultWidth,
-                              geometry.height > 0 ? geometry.height : kDefaultHeight);
-  if (geometry.x != 0 || geometry.y != 0) gtk_window_move(window, geometry.x, geometry.y);
+  auto opener = popup->opener->get();
+  const GdkRectangle area = work_area(opener.get());
+  GdkRectangle requested{0, 0, 0, 0};
+  if (popup->sized_by_script) {
+    webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(view), &requested);
+    // The engine gives a window that names no size the size of its opener's window.
+    if (requested.width == popup->opener_size.width && requested.height == popup->opener_size.height)
+      requested = GdkRectangle{0, 0, 0, 0};
+  }
+  const int width = clamp_extent(requested.width, kDefaultWidth, kMinWidth, area.width);
+  const int height = clamp_extent(requested.height, kDefaultHeight, kMinHeight, area.height);
+  gtk_window_set_default_size(window, width, height);
+  // Where the page asks to stand is not asked: it could lay the window over the program's own.
+  if (opener) {
+    int x = 0, y = 0;
+    gtk_window_get_position(opener.get(), &x, &y);
+    gtk_window_move(window, clamp_start(x, width, area.x, area.width), clamp_start(y, height, area.y, area.height));
+  }
   set_window_icons(window, icons_);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   glib::connect(window, "destroy", [this, view](GtkWidget*) { forget(view); });
+  retitle(view);
   gtk_widget_show_all(GTK_WIDGET(window));
+}
+
+// The page's title; before it has one, its address; before that, the program's name.
+void Popups::retitle(WebKitWebView* view) {
+  auto popup = find(view);
+  if (popup == open_.end() || !popup->window) return;
+  const char* title = webkit_web_view_get_title(view);
+  if (!title || !*title) title = webkit_web_view_get_uri(view);
+  gtk_window_set_title(popup->window.get(), title && *title ? title : product_name_.c_str());
 }
 
 void Popups::close(WebKitWebView* view) {

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "host/gtk/downloads.h"
 #include "host/gtk/own_scheme.h"
 
 namespace host::gtk {
@@ -29,6 +30,7 @@ Result<Profile*> Profiles::profile_for(const Path& folder) {
                                                (*key / "cookies.sqlite").c_str(),
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   register_own_scheme(web_context.get(), context_);
+  watch_downloads(web_context.get());
   auto profile = std::make_unique<Profile>();
   profile->folder = *key;
   profile->context = std::move(web_context);

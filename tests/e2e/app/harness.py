@@ -331,6 +331,18 @@ class ScreenReader(XClient):
             self.x.XDestroyImage(image)
 
 
+class ScreenRow(ScreenReader):
+    """One row of screen pixels, read often enough to see each frame of a short animation."""
+
+    def __init__(self, x, y, width):
+        super().__init__()
+        self.left, self.top, self.width = x, y, width
+
+    def pixels(self):
+        """The row as (r, g, b) tuples, left to right."""
+        return self.sample(self.left, self.top, self.width, 1, 1)
+
+
 def click(window_id, x, y):
     subprocess.run(["xdotool", "mousemove", "--window", window_id, str(x), str(y), "click", "1"], check=True)
 

@@ -1,5 +1,6 @@
 """The pages of the real program as a user meets them: typing an address into the toolbar, picking a
-theme that survives a restart, and a window that is actually drawn."""
+theme that survives a restart, a window that is actually drawn, and keys that reach the page the
+user expects without a click."""
 
 import os
 import shutil
@@ -11,6 +12,30 @@ from harness import (App, LoopbackSite, click, key, screen_colours, toolbar_back
 
 BINARY = os.environ["OB_APP_BINARY"]
 TOOLBAR_HEIGHT = 44
+ADDRESS_FIELD = (400, TOOLBAR_HEIGHT // 2)
+HOME_BUTTON = (132, TOOLBAR_HEIGHT // 2)
+EXTENSIONS_BUTTON = (1256, TOOLBAR_HEIGHT // 2)
+# A term that no study site matches: typed into the start page's search field, it empties the grid
+# of sites below the field.
+NO_SITE = "zzqxv"
+
+
+def site_grid_colours(wid):
+    """How many colours the lower part of the start page shows: hundreds while the grid of sites is
+    there, a few once a search has emptied it."""
+    x, y, width, _ = window_geometry(wid)
+    return len(screen_colours(x, y + 600, width, 250))
+
+
+def grid_shown(wid):
+    return site_grid_colours(wid) > 50
+
+
+def search_for_no_site(wid):
+    """Types a term that no site matches and waits until the start page has emptied its grid."""
+    type_text(NO_SITE)
+    wait_until(lambda: site_grid_colours(wid) < 10,
+               what=f"the search to empty the grid; it shows {site_grid_colours(wid)} colours")
 
 
 class PagesTest(unittest.TestCase):
@@ -61,6 +86,51 @@ class PagesTest(unittest.TestCase):
             # The toolbar row holds buttons, a field and a selector, not one flat colour.
             wait_until(lambda: len(screen_colours(x, y + TOOLBAR_HEIGHT // 2, width, 1)) > 3,
                        what="a toolbar with its controls drawn")
+
+
+class KeyboardFocusTest(unittest.TestCase):
+    def start(self, app):
+        wid = app.focus()
+        wait_until(lambda: toolbar_background(wid) == "#f1f3f1", what="the light toolbar")
+        wait_until(lambda: grid_shown(wid), what="the start page's grid of sites")
+        return wid
+
+    def test_typing_after_start_reaches_the_start_page_search(self):
+        with App(BINARY) as app:
+            search_for_no_site(self.start(app))
+
+    def test_typing_after_home_reaches_the_start_page_search(self):
+        site = LoopbackSite({"/": ("text/html", "<title>loopback</title><h1>Loopback page</h1>")})
+        try:
+            with App(BINARY) as app:
+                wid = self.start(app)
+                # The user goes somewhere through the toolbar's address field, then home.
+                click(wid, *ADDRESS_FIELD)
+                type_text(site.url("/"))
+                key("Return")
+                wait_until(lambda: app.title() == "Obrinthal \u2013 127.0.0.1", what="the loopback page")
+                click(wid, *HOME_BUTTON)
+                wait_until(lambda: grid_shown(wid), what="the start page again")
+                search_for_no_site(wid)
+        finally:
+            site.close()
+
+    def test_keys_after_the_extensions_menu_closes_reach_the_toolbar_that_opened_it(self):
+        with App(BINARY) as app:
+            wid = self.start(app)
+            click(wid, *EXTENSIONS_BUTTON)
+            app.wait_for_message(r"^extensions menu: shown \(normal\)$")
+            key("Escape")
+            app.wait_for_message(r"^extensions menu: close$")
+
+            # The toolbar has the keyboard again, its extensions button focused by the click: Enter
+            # opens the menu once more (a press within the re-open guard is only logged).
+            def reopened():
+                if app.messages().count("extensions menu: shown (normal)") == 2:
+                    return True
+                key("Return")
+                return False
+            wait_until(reopened, interval=0.5, what=f"the menu opened by Enter; the log reads {app.messages()}")
 
 
 if __name__ == "__main__":

@@ -1,12 +1,14 @@
 """The side panel of the real program shows the bundled extension's popup: opened with the toolbar's
 logo button, its mode picker switches the extension's display mode, and the toolbar follows by
-hiding the logo button."""
+hiding the logo button. The panel slides in and out in frames that the screen shows."""
 
 import os
 import subprocess
+import threading
+import time
 import unittest
 
-from harness import App, click, wait_until, window_pixels
+from harness import App, ScreenRow, click, toolbar_background, wait_until, window_geometry, window_pixels
 
 BINARY = os.environ["OB_APP_BINARY"]
 
@@ -17,6 +19,14 @@ BINARY = os.environ["OB_APP_BINARY"]
 LOGO_PANEL_CLOSED = (1220, 22)
 LOGO_PANEL_OPEN = (1184, 22)
 PHANTOM = (1202, 148)
+WINDOW_WIDTH = 1280
+PANEL_IN = WINDOW_WIDTH - 380
+# Near the window's bottom the popup shows only its dark background, and the start page beneath
+# only light colours.
+SLIDE_ROW = 850
+POPUP_BACKGROUND = (0x1B, 0x1B, 0x1B)
+# The start page centres its logo, a green ring, in the browser area; this row crosses the ring.
+LOGO_ROW = 185
 
 
 def differing_pixels(a, b):
@@ -61,6 +71,78 @@ class PanelTest(unittest.TestCase):
             wait_until(lambda: differing_pixels(logo_tip, self.tooltip(wid, LOGO_PANEL_OPEN)) > 50,
                        interval=1.0, what="another control at the logo button's place")
             self.assertIsNone(app.proc.poll(), "the program ended: " + app.stderr)
+
+
+def panel_left(row):
+    """Where the popup's dark background begins, reaching the window's right edge; the window's
+    width when none shows."""
+    x = len(row)
+    while x > 0 and row[x - 1] == POPUP_BACKGROUND:
+        x -= 1
+    return x
+
+
+def logo_centre(row):
+    """The middle of the start page's green logo ring left of the open panel, or None."""
+    green = [x for x, (r, g, b) in enumerate(row.pixels()[:PANEL_IN]) if g > r + 40 and g > b + 20]
+    return sum(green) / len(green) if green else None
+
+
+def slide_positions(row, start, end, begin):
+    """Runs `begin`, which makes the panel slide, and meanwhile reads the panel's place on screen as
+    fast as the screen allows until it rests at `end`: the places strictly between `start` and
+    `end`, in the order seen. Reading starts before `begin` runs, so a slow start of the clicking
+    tool never hides the first frames."""
+    assert panel_left(row.pixels()) == start
+    seen = []
+    starter = threading.Thread(target=begin)
+    starter.start()
+    try:
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            x = panel_left(row.pixels())
+            if x == end:
+                return seen
+            if min(start, end) < x < max(start, end) and (not seen or seen[-1] != x):
+                seen.append(x)
+        raise AssertionError(f"the panel never came to rest at {end}; it was seen at {seen}")
+    finally:
+        starter.join()
+
+
+class SlideTest(unittest.TestCase):
+    def test_the_close_slides_as_visibly_as_the_open(self):
+        with App(BINARY) as app:
+            app.wait_for_message(r"^main window created \(toolbar \+ browser views\)$")
+            wid = app.focus()
+            left, top, _, _ = window_geometry(wid)
+            row = ScreenRow(left, top + SLIDE_ROW, WINDOW_WIDTH)
+            logo = ScreenRow(left, top + LOGO_ROW, WINDOW_WIDTH)
+            try:
+                wait_until(lambda: toolbar_background(wid) == "#f1f3f1", what="the light toolbar")
+                # The popup's first frame can take a while after the panel is first shown: the
+                # slides are watched from the second open on.
+                click(wid, *LOGO_PANEL_CLOSED)
+                wait_until(lambda: panel_left(row.pixels()) == PANEL_IN, what="the popup fully in")
+                click(wid, *LOGO_PANEL_OPEN)
+                wait_until(lambda: panel_left(row.pixels()) == WINDOW_WIDTH, what="the panel gone")
+
+                opening = slide_positions(row, WINDOW_WIDTH, PANEL_IN, lambda: click(wid, *LOGO_PANEL_CLOSED))
+                # As the user would, the page beside the open panel is looked at before the panel
+                # closes: the start page has been drawn again at the narrowed width.
+                wait_until(lambda: abs((logo_centre(logo) or 0) - PANEL_IN / 2) < 20,
+                           what=f"the start page narrowed beside the panel; its logo is at {logo_centre(logo)}")
+                closing = slide_positions(row, PANEL_IN, WINDOW_WIDTH, lambda: click(wid, *LOGO_PANEL_OPEN))
+            finally:
+                row.close()
+                logo.close()
+            # Frames in between show the panel on its way, each further than the one before. While
+            # the widened browser area waited for its page's frame at the new width, the close used
+            # to show the panel standing still and then gone.
+            for name, places in (("open", opening), ("close", closing)):
+                self.assertGreaterEqual(len(places), 3, f"the {name} showed the panel only at {places}")
+                self.assertEqual(places, sorted(places, reverse=name == "open"), name)
+            self.assertIsNone(app.proc.poll(), app.stderr)
 
 
 if __name__ == "__main__":

@@ -186,8 +186,7 @@ class BridgeWithPagesTest : public BridgeTest {
   }
   // Shows the quiz page afresh in the browser area, without marks.
   void show_quiz() {
-    ASSERT_TRUE(host::navigate_view(*host::lookup_view(app(), "browser"), base::parse_url(quiz()).value()).ok());
-    ASSERT_TRUE(wait_loaded("browser", quiz()));
+    ASSERT_TRUE(load_afresh("browser", quiz()));
     ASSERT_TRUE(wait_js("panel", "chrome.tabs.query({}).then(tabs => tabs.some(t => t.url === " + Json(quiz()).dump() +
                                      ")).then(found => window.__tabSeen = found), window.__tabSeen === true"));
     ASSERT_EQ(js("panel", "window.__tabSeen = false; true"), true);

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "base/json.h"
+#include "base/url.h"
 
 namespace hosttest {
 
@@ -115,6 +116,15 @@ bool HostTest::wait_js(const std::string& label, const std::string& script, std:
 
 bool HostTest::wait_loaded(const std::string& label, const std::string& address) {
   return wait_js(label, "location.href === " + host::Json(address).dump() + " && document.readyState === 'complete'");
+}
+
+bool HostTest::load_afresh(const std::string& label, const std::string& address) {
+  if (js(label, "window.__obOutgoing = true") != host::Json(true)) return false;
+  auto view = host::lookup_view(app(), label);
+  auto url = base::parse_url(address);
+  if (!view || !url || !host::navigate_view(*view, url.value()).ok()) return false;
+  return wait_js(label, "location.href === " + host::Json(address).dump() +
+                            " && document.readyState === 'complete' && window.__obOutgoing !== true");
 }
 
 host::Json HostTest::settle(const std::string& label, const std::string& promise_expression) {

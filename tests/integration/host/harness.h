@@ -54,6 +54,10 @@ class HostTest : public ::testing::Test {
   bool wait_js(const std::string& label, const std::string& script, std::chrono::milliseconds limit = 30s);
   // Waits until the view has loaded `address` completely.
   bool wait_loaded(const std::string& label, const std::string& address);
+  // Navigates the view to `address` and waits for the new document to load completely. Unlike
+  // wait_loaded alone, this cannot be satisfied by the document already there when the view
+  // shows `address` before the navigation.
+  bool load_afresh(const std::string& label, const std::string& address);
   // Calls the page-side interface's `invoke` in the view and waits for it to settle:
   // {"ok": value} or {"err": text}.
   host::Json invoke(const std::string& label, const std::string& command, const host::Json& args);

@@ -101,6 +101,11 @@ host::SetupCallback scenario(const std::string& name, const std::string& argumen
       host::set_view_new_window_handler(b, [](const host::Url&, const host::WindowFeatures&) {
         return host::NewWindowDecision::Allow;
       });
+      // A page opens a window only at its user's request; the engine's own script execution is one.
+      host::set_view_page_load_handler(b, [](const host::View& v, const host::Url&, host::PageLoadPhase phase) {
+        if (phase == host::PageLoadPhase::Finished)
+          run_script(v, "window.open('about:blank', '', 'width=100,height=100'); true", [](const host::ScriptOutcome&) {});
+      });
       if (auto v = host::add_child_view(w, std::move(b), {0, 0}, {300, 200}); !v) return v.error();
       g_timeout_add(20, [](gpointer) -> gboolean {
         GList* all = gtk_window_list_toplevels();
@@ -157,7 +162,7 @@ int main(int argc, char** argv) {
   host::set_setup_callback(builder, std::move(setup));
   auto context = hosttest::fixture_context(
       {{"/index.html", hosttest::page("<p>index</p>")},
-       {"/popup.html", hosttest::page("<script>window.open('about:blank', '', 'width=100,height=100');</script>")}},
+       {"/popup.html", hosttest::page("<p>opener</p>")}},
       {});
   host::Status ran = host::run_app(std::move(builder), std::move(context));
   base::print_stderr("error while running: " + (ran.ok() ? std::string("returned") : ran.error_text()) + "\n");

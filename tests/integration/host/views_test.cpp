@@ -1,5 +1,6 @@
 // Views in the real engine: geometry in logical pixels, hiding, stacking, profiles, initialization
-// scripts, page loads, scripts run from the host, the extensions folder and extension pages.
+// scripts, page loads, scripts run from the host, the extensions folder and extension pages, and
+// where the keyboard focus goes when a view is hidden.
 
 #include <fstream>
 #include <map>
@@ -51,6 +52,14 @@ class ViewsTest : public HostTest {
     return screen_pixel(sx, sy);
   }
   host::View view(const std::string& label) { return *host::lookup_view(app(), label); }
+  // The window's views, in the order they were made, which is the order its layout holds them in.
+  static std::vector<GtkWidget*> view_widgets(GtkWindow* toplevel) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(toplevel))));
+    std::vector<GtkWidget*> widgets;
+    for (GList* l = children; l; l = l->next) widgets.push_back(GTK_WIDGET(l->data));
+    g_list_free(children);
+    return widgets;
+  }
 
   std::optional<host::Window> window_;
 };
@@ -108,14 +117,49 @@ TEST_F(ViewsTest, AHiddenViewKeepsItsPage) {
 TEST_F(ViewsTest, FocusGoesToTheViewAsked) {
   add_page(*window_, "first", "index.html", {0, 0}, {200, 100});
   add_page(*window_, "second", "index.html", {200, 0}, {200, 100});
-  // The layout holds the views in the order they were made.
-  GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(toplevel_titled("main")))));
-  const std::map<std::string, GtkWidget*> widget = {{"first", GTK_WIDGET(g_list_nth_data(children, 0))},
-                                                    {"second", GTK_WIDGET(g_list_nth_data(children, 1))}};
-  g_list_free(children);
+  const std::vector<GtkWidget*> made = view_widgets(toplevel_titled("main"));
+  const std::map<std::string, GtkWidget*> widget = {{"first", made.at(0)}, {"second", made.at(1)}};
   for (auto label : {"second", "first", "second"}) {
     ASSERT_TRUE(host::focus_view(view(label)).ok());
     EXPECT_EQ(gtk_window_get_focus(toplevel_titled("main")), widget.at(label)) << label;
+  }
+}
+
+TEST_F(ViewsTest, HidingTheViewWithTheFocusGivesItBackToTheViewThatHadItBefore) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> steps;  // "focus x" or "hide x", in order, for the views a, b and c
+    const char* focused;             // the view with the window's focus afterwards; "" for none
+  };
+  const std::vector<Case> cases = {
+      {"back to the one before", {"focus a", "focus b", "hide b"}, "a"},
+      {"back to the latest of several", {"focus a", "focus b", "focus c", "hide c"}, "b"},
+      {"hiding another view moves nothing", {"focus a", "focus b", "hide a"}, "b"},
+      {"past a view hidden meanwhile", {"focus a", "focus b", "focus c", "hide b", "hide c"}, "a"},
+      {"a view focused again counts from then", {"focus a", "focus b", "focus a", "focus c", "hide c"}, "a"},
+      {"none before it", {"focus b", "hide b"}, ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A window of its own per case: what held the focus in one window says nothing of another.
+    const std::string suffix = std::to_string(n++);
+    const host::Window window = make_window("focus-" + suffix, {600, 200});
+    GtkWindow* toplevel = toplevel_titled("focus-" + suffix);
+    double x = 0;
+    for (const std::string name : {"a", "b", "c"}) {
+      add_page(window, name + suffix, "index.html", {x, 0}, {200, 200});
+      x += 200;
+    }
+    const std::vector<GtkWidget*> made = view_widgets(toplevel);
+    const std::map<std::string, GtkWidget*> widget = {{"a", made.at(0)}, {"b", made.at(1)}, {"c", made.at(2)}};
+    for (const std::string& step : c.steps) {
+      const std::string label = step.substr(step.find(' ') + 1) + suffix;
+      const auto done = step.starts_with("focus") ? host::focus_view(view(label)) : host::hide_view(view(label));
+      ASSERT_TRUE(done.ok()) << step;
+    }
+    GtkWidget* expected = *c.focused ? widget.at(c.focused) : nullptr;
+    EXPECT_EQ(gtk_window_get_focus(toplevel), expected);
   }
 }
 

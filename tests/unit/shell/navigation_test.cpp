@@ -92,9 +92,12 @@ TEST_F(ShellTest, NavGoReturnsTheHostsTextOfAFailedNavigation) {
 struct BrowserCommand {
   const char* name;
   std::function<base::Status(const host::App&)> run;
-  Op op;             // what it asks of the host
-  const char* kind;  // the kind of that operation, to make it fail
+  std::vector<Op> ops;  // what it asks of the host
+  const char* kind;      // the kind of one of those operations, to make it fail
 };
+
+const std::vector<Op> kHomeOps = {{"navigate_view", "browser", "obrinthal://app/start.html#theme=light", ""},
+                                  {"focus_view", "browser", "", ""}};
 
 TEST_F(ShellTest, BrowserCommandsActOnTheBrowserOrSayItIsMissing) {
   // current_url comes first, while the browser still shows the start page.
@@ -106,13 +109,14 @@ TEST_F(ShellTest, BrowserCommandsActOnTheBrowserOrSayItIsMissing) {
          if (*address != kStartPage) return base::error("unexpected address " + *address);
          return base::ok();
        },
-       {"view_url", "browser", "", ""},
+       {{"view_url", "browser", "", ""}},
        "view_url"},
-      {"nav_back", shell::nav_back, {"eval_in_view", "browser", "history.back()", ""}, "eval_in_view"},
-      {"nav_forward", shell::nav_forward, {"eval_in_view", "browser", "history.forward()", ""}, "eval_in_view"},
-      {"nav_reload", shell::nav_reload, {"reload_view", "browser", "", ""}, "reload_view"},
-      {"nav_home", shell::nav_home, {"navigate_view", "browser", "obrinthal://app/start.html#theme=light", ""},
-       "navigate_view"},
+      {"nav_back", shell::nav_back, {{"eval_in_view", "browser", "history.back()", ""}}, "eval_in_view"},
+      {"nav_forward", shell::nav_forward, {{"eval_in_view", "browser", "history.forward()", ""}}, "eval_in_view"},
+      {"nav_reload", shell::nav_reload, {{"reload_view", "browser", "", ""}}, "reload_view"},
+      // Home leaves the keyboard with the home page, where the user types next.
+      {"nav_home", shell::nav_home, kHomeOps, "navigate_view"},
+      {"nav_home", shell::nav_home, kHomeOps, "focus_view"},
   };
   add_window_and_views();
   for (const BrowserCommand& c : commands) {
@@ -123,7 +127,7 @@ TEST_F(ShellTest, BrowserCommandsActOnTheBrowserOrSayItIsMissing) {
     std::vector<Op> browser_ops;
     for (const Op& op : backend->ops())
       if (op.label == "browser") browser_ops.push_back(op);
-    EXPECT_EQ(browser_ops, std::vector<Op>{c.op});
+    EXPECT_EQ(browser_ops, c.ops);
 
     backend->fail_next(c.kind, "host said no");
     done = c.run(app);

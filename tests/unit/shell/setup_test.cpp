@@ -91,6 +91,7 @@ TEST_F(Setup, AppMainBuildsTheWindowAndItsFiveViewsAndLaysThemOut) {
                 {"set_view_size", "browser", "1280,816", ""},
                 {"set_view_position", "panel", "1280,44", ""},
                 {"set_view_size", "panel", "380,816", ""},
+                {"focus_view", "browser", "", ""},
             }));
 
   struct Expected {
