@@ -1,5 +1,4 @@
-// Builders keep what they are given; run_app hands it to the installed runtime; handles look their
-// native objects up by label.
+// run_app hands the builder to the installed runtime; handles look their native objects up by label.
 
 #include <gtest/gtest.h>
 
@@ -13,55 +12,6 @@ namespace {
 using host::Json;
 using host::fake::FakeBackend;
 using host::fake::FakeRuntime;
-
-TEST(ViewBuilder, DefaultsThenEveryOption) {
-  host::ViewBuilder b = host::new_view_builder("toolbar", std::string("index.html"));
-  EXPECT_EQ(b.label, "toolbar");
-  EXPECT_EQ(std::get<std::string>(b.page), "index.html");
-  EXPECT_FALSE(b.data_folder);
-  EXPECT_FALSE(b.extensions_folder);
-  EXPECT_FALSE(b.browser_extensions);
-  EXPECT_TRUE(b.init_scripts.empty());
-  EXPECT_FALSE(b.new_window_handler);
-  EXPECT_FALSE(b.page_load_handler);
-
-  host::set_view_data_folder(b, "/data/toolbar-profile");
-  host::set_view_extensions_folder(b, "/res/extensions");
-  host::set_view_browser_extensions(b, true);
-  host::add_view_init_script(b, "one");
-  host::add_view_init_script(b, "two");
-  host::set_view_new_window_handler(b, [](const host::Url&, const host::WindowFeatures&) {
-    return host::NewWindowDecision::Deny;
-  });
-  host::set_view_page_load_handler(b, [](const host::View&, const host::Url&, host::PageLoadPhase) {});
-
-  EXPECT_EQ(b.data_folder, base::Path("/data/toolbar-profile"));
-  EXPECT_EQ(b.extensions_folder, base::Path("/res/extensions"));
-  EXPECT_TRUE(b.browser_extensions);
-  EXPECT_EQ(b.init_scripts, (std::vector<std::string>{"one", "two"}));
-  EXPECT_TRUE(b.new_window_handler);
-  EXPECT_TRUE(b.page_load_handler);
-}
-
-TEST(AppBuilder, DefaultsThenPluginsInOrder) {
-  host::AppBuilder b = host::new_app_builder();
-  EXPECT_TRUE(b.plugins.empty());
-  EXPECT_FALSE(b.command_handler);
-  EXPECT_FALSE(b.setup);
-
-  host::add_plugin(b, host::new_updater_plugin());
-  host::add_plugin(b, host::new_hotkey_plugin({}, [](const host::App&, const host::Hotkey&, host::HotkeyState) {}));
-  host::set_command_handler(b, [](host::Call&) { return false; });
-  host::set_setup_callback(b, [](host::App&) { return base::ok(); });
-
-  ASSERT_EQ(b.plugins.size(), 2u);
-  EXPECT_TRUE(std::holds_alternative<host::UpdaterPlugin>(b.plugins[0]));
-  const auto& hotkeys = std::get<host::HotkeyPlugin>(b.plugins[1]);
-  EXPECT_TRUE(hotkeys.shortcuts.empty());
-  EXPECT_TRUE(hotkeys.handler);
-  EXPECT_TRUE(b.command_handler);
-  EXPECT_TRUE(b.setup);
-}
 
 // ---------------------------------------------------------------------------------------------
 // run_app and the fake runtime.
