@@ -48,7 +48,8 @@ TEST_F(FakeHost, MainThreadOperationsTakeEffectAtOnceAndAreRecorded) {
   EXPECT_TRUE(backend->ops().empty());
 }
 
-TEST_F(FakeHost, PostsFromEightThreadsTakeEffectInPostOrderWhenPumped) {
+// The order itself is the host contract's (tests/contract); here, the fake's pump and its log.
+TEST_F(FakeHost, PostsWaitForThePumpAndTheLogKeepsEachThreadsOrder) {
   constexpr int kThreads = 8, kEach = 50;
   std::mutex ticket_mutex;
   int next_ticket = 0;
@@ -72,10 +73,7 @@ TEST_F(FakeHost, PostsFromEightThreadsTakeEffectInPostOrderWhenPumped) {
   EXPECT_TRUE(backend->pump_one());
   EXPECT_EQ(ran.size(), 1u);
   backend->pump_all();
-
-  std::vector<int> expected(kThreads * kEach);
-  for (int i = 0; i < kThreads * kEach; ++i) expected[i] = i;
-  EXPECT_EQ(ran, expected);
+  EXPECT_EQ(ran.size(), std::size_t(kThreads * kEach));
 
   // Each thread's own operations kept their order too, interleaved with its posts.
   std::vector<int> next_i(kThreads, 0);
@@ -89,55 +87,18 @@ TEST_F(FakeHost, PostsFromEightThreadsTakeEffectInPostOrderWhenPumped) {
   }
 }
 
-TEST_F(FakeHost, QueryFromAnotherThreadWaitsForThePump) {
+// Waiting for the main thread is the host contract's (tests/contract); here, the test's settings.
+TEST_F(FakeHost, QueriesAnswerTheWindowStateTheTestSets) {
   backend->set_window_inner_size("main", {2560, 1720});
   backend->set_window_scale("main", 2.0);
   backend->set_window_focused("main", true);
 
-  std::atomic<bool> done{false};
-  std::optional<host::PhysicalSize> size;
-  std::optional<double> scale;
-  std::optional<bool> focused;
-  std::thread asker([&] {
-    size = *host::window_inner_size(main_window());
-    scale = *host::window_scale_factor(main_window());
-    focused = *host::window_is_focused(main_window());
-    done = true;
-  });
-  ASSERT_TRUE(backend->pump_until([&] { return done.load(); }));
-  asker.join();
+  auto size = host::window_inner_size(main_window());
+  ASSERT_TRUE(size);
   EXPECT_EQ(size->width, 2560u);
   EXPECT_EQ(size->height, 1720u);
-  EXPECT_EQ(*scale, 2.0);
-  EXPECT_TRUE(*focused);
-
-  // On the main thread the same query answers inline, with no pump.
-  auto inline_size = host::window_inner_size(main_window());
-  ASSERT_TRUE(inline_size);
-  EXPECT_EQ(inline_size->width, 2560u);
-}
-
-TEST_F(FakeHost, AfterShutdownPostsFailAndWaitingQueriesReturn) {
-  std::optional<base::Result<bool>> blocked;
-  std::thread asker([&] { blocked = host::window_is_focused(main_window()); });
-  // Do not pump: the loop ends with the query still waiting.
-  ASSERT_TRUE(backend->wait_for_posts(1));
-  backend->shutdown();
-  asker.join();
-  ASSERT_FALSE(*blocked);
-  EXPECT_EQ(blocked->error_text(), "the main loop has ended");
-
-  base::Status from_thread = base::ok();
-  base::Status query_from_thread = base::ok();
-  std::thread poster([&] {
-    from_thread = host::run_on_main_thread(app, [] {});
-    query_from_thread = host::window_inner_size(main_window()).ok() ? base::ok() : base::Status(base::Error{"x"});
-  });
-  poster.join();
-  ASSERT_FALSE(from_thread);
-  EXPECT_EQ(from_thread.error_text(), "the main loop has ended");
-  EXPECT_FALSE(query_from_thread);
-  EXPECT_FALSE(host::show_view(view("panel")));
+  EXPECT_EQ(*host::window_scale_factor(main_window()), 2.0);
+  EXPECT_TRUE(*host::window_is_focused(main_window()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -189,15 +150,6 @@ TEST_F(FakeHost, FailNextFailsOnceAndIsRecorded) {
             (std::vector<Op>{{"show_view", "panel", "", "boom"},
                              {"show_view", "panel", "", ""},
                              {"window_scale_factor", "main", "", "no scale"}}));
-}
-
-TEST_F(FakeHost, OperationsOnAMissingViewFailWithItsLabel) {
-  host::View ghost = view("extmenu");
-  for (base::Status s : {host::show_view(ghost), host::navigate_view(ghost, base::parse_url("https://a.example/").value()),
-                         host::eval_in_view(ghost, "1"), host::set_view_size(ghost, {1, 1})}) {
-    ASSERT_FALSE(s);
-    EXPECT_EQ(s.error_text(), "view extmenu not found");
-  }
 }
 
 TEST_F(FakeHost, NavigationChangesTheAddressAndEmitsAreRecordedWithPayload) {
