@@ -105,10 +105,13 @@ const std::unordered_map<std::string_view, Command>& commands() {
   return table;
 }
 
+// Runs as a task of its own, outside the table.
+constexpr std::string_view kInstallUpdate = "install_update";
+
 }  // namespace
 
 bool dispatch_command(host::Call& call) {
-  if (call.command == "install_update") {
+  if (call.command == kInstallUpdate) {
     // The install downloads a package: it runs as a task of its own, which answers the page when
     // it ends, and the main thread goes on at once.
     host::spawn_async_command(call, [](host::Call& task) {
@@ -126,6 +129,12 @@ bool dispatch_command(host::Call& call) {
   }
   host::resolve_command(call, it->second(call, it->first));
   return true;
+}
+
+std::vector<std::string_view> dispatched_commands() {
+  std::vector<std::string_view> names{kInstallUpdate};
+  for (const auto& entry : commands()) names.push_back(entry.first);
+  return names;
 }
 
 }  // namespace shell

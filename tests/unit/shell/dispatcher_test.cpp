@@ -2,9 +2,11 @@
 // reads the arguments in order and answers once.
 
 #include <chrono>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "context/permissions.h"
 #include "host/page_calls.h"
 #include "shell/dispatcher.h"
 #include "shell_fixture.h"
@@ -180,6 +182,23 @@ TEST_F(Dispatcher, InstallUpdateIsAnsweredWhenItsTaskEnds) {
   EXPECT_FALSE(page->answer().ok);
   EXPECT_EQ(page->answer().error, "no update available");
   EXPECT_EQ(backend->updates().calls(), std::vector<std::string>{"check"});
+}
+
+// The grant table and the dispatcher list the same commands: one granted but not dispatched is
+// refused as not found, one dispatched but granted to no view can never be called. The host's own
+// event commands are granted without the dispatcher.
+TEST(CommandTables, TheGrantTableAndTheDispatcherNameTheSameCommands) {
+  const std::set<std::string> host_commands = {std::string(host::kEventListen), std::string(host::kEventUnlisten),
+                                               std::string(host::kEventEmit), std::string(host::kEventEmitTo)};
+  std::set<std::string> granted;
+  for (const auto& [command, grants] : context::grant_table()) {
+    if (!host_commands.count(command)) granted.insert(command);
+  }
+  std::set<std::string> dispatched;
+  for (std::string_view command : shell::dispatched_commands()) {
+    EXPECT_TRUE(dispatched.insert(std::string(command)).second) << "dispatched twice: " << command;
+  }
+  EXPECT_EQ(granted, dispatched);
 }
 
 }  // namespace
