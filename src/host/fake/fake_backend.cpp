@@ -88,7 +88,7 @@ std::shared_ptr<FakeBackend> FakeBackend::create(Context context) {
   return std::make_shared<FakeBackend>(std::move(context));
 }
 
-FakeBackend::FakeBackend(Context context) : context_(std::move(context)), main_thread_(std::this_thread::get_id()) {}
+FakeBackend::FakeBackend(Context context) : context_(std::move(context)) {}
 
 FakeBackend::~FakeBackend() { shutdown(); }
 
@@ -217,19 +217,11 @@ std::vector<Emitted> FakeBackend::emitted() const {
 // ---------------------------------------------------------------------------------------------
 // The main thread and its queue.
 
-bool FakeBackend::on_main_thread() const {
-  std::lock_guard lock(queue_mutex_);
-  return std::this_thread::get_id() == main_thread_;
-}
+bool FakeBackend::on_main_thread() const { return main_thread_.on_bound_thread(); }
 
-void FakeBackend::become_main_thread() {
-  std::lock_guard lock(queue_mutex_);
-  main_thread_ = std::this_thread::get_id();
-}
+void FakeBackend::become_main_thread() { main_thread_.bind_to_this_thread(); }
 
-void FakeBackend::require_main(const char* what) const {
-  if (!on_main_thread()) throw std::logic_error(std::string("fake host: ") + what + " belongs on the main thread");
-}
+void FakeBackend::require_main(const char* what) const { base::require_main_thread(main_thread_, what); }
 
 Status FakeBackend::enqueue(Task task) {
   {
@@ -579,6 +571,7 @@ Status FakeBackend::with_native_view(const std::string& view, std::function<void
 }
 
 void FakeBackend::run_script(const std::string& view, const std::string& script, ScriptCompletion done) {
+  require_main("a native view's script");
   ScriptOutcome outcome{true, "", "null"};
   {
     std::lock_guard lock(state_mutex_);

@@ -88,6 +88,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/thread_check.h"
 #include "host/host.h"
 
 namespace host::fake {
@@ -374,7 +375,7 @@ class FakeBackend final : public Backend, public std::enable_shared_from_this<Fa
   mutable std::condition_variable queue_cv_;
   std::deque<Task> queue_;
   bool ended_ = false;
-  std::thread::id main_thread_;
+  base::ThreadChecker main_thread_;
 
   std::shared_ptr<FakeUpdates> updates_ = std::make_shared<FakeUpdates>();
 };

@@ -88,6 +88,7 @@ GtkBackend::GtkBackend(Context context, Options options)
 GtkBackend::~GtkBackend() { shutdown(); }
 
 void GtkBackend::shutdown() {
+  base::require_main_thread(queue_->main_thread(), "the host's shutdown");
   queue_->close();
   window_handlers_.clear();
   popups_.close_all();
@@ -465,7 +466,7 @@ Status GtkBackend::with_native_view(const std::string& label, std::function<void
   return tell([=, this]() -> Status {
     auto v = view_or_error(label);
     if (!v) return v.error();
-    WebViewScripts native((*v)->web_view());
+    WebViewScripts native((*v)->web_view(), queue_->main_thread());
     fn(native);
     return base::ok();
   });

@@ -11,8 +11,7 @@ std::shared_ptr<MainQueue> MainQueue::create(GMainContext* context) {
 }
 
 MainQueue::MainQueue(GMainContext* context)
-    : context_(context ? g_main_context_ref(context) : g_main_context_ref(g_main_context_default())),
-      main_thread_(std::this_thread::get_id()) {}
+    : context_(context ? g_main_context_ref(context) : g_main_context_ref(g_main_context_default())) {}
 
 MainQueue::~MainQueue() { g_main_context_unref(context_); }
 
@@ -61,6 +60,7 @@ gboolean MainQueue::drain(gpointer data) {
 }
 
 void MainQueue::close() {
+  base::require_main_thread(main_thread_, "closing the main queue");
   std::deque<std::function<void()>> dropped;
   {
     std::lock_guard lock(mutex_);

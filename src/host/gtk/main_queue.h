@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "base/result.h"
+#include "base/thread_check.h"
 
 namespace host::gtk {
 
@@ -25,7 +26,8 @@ class MainQueue : public std::enable_shared_from_this<MainQueue> {
   // Created on the main thread, which owns `context`'s loop.
   static std::shared_ptr<MainQueue> create(GMainContext* context = nullptr);
 
-  bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+  bool on_main_thread() const { return main_thread_.on_bound_thread(); }
+  const base::ThreadChecker& main_thread() const { return main_thread_; }
 
   // Queues `work`; an error once the queue is closed. Never runs `work` inline.
   base::Status post(std::function<void()> work);
@@ -58,7 +60,7 @@ class MainQueue : public std::enable_shared_from_this<MainQueue> {
   static gboolean drain(gpointer self);
 
   GMainContext* context_;
-  std::thread::id main_thread_;
+  base::ThreadChecker main_thread_;  // the thread that created it
   mutable std::mutex mutex_;
   std::deque<std::function<void()>> pending_;
   bool wake_scheduled_ = false;

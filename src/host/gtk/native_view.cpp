@@ -5,6 +5,7 @@
 namespace host::gtk {
 
 void WebViewScripts::execute_script(const std::string& script, ScriptCompletion done) {
+  base::require_main_thread(main_thread_, "a native view's script");
   auto [callback, data] = glib::async_callback([done = std::move(done)](GObject* source, GAsyncResult* result) {
     GError* error = nullptr;
     auto value = glib::adopt(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));

@@ -4,17 +4,20 @@
 
 #include <webkit2/webkit2.h>
 
+#include "base/thread_check.h"
 #include "host/host.h"
 
 namespace host::gtk {
 
 class WebViewScripts final : public NativeView {
  public:
-  explicit WebViewScripts(WebKitWebView* view) : view_(view) {}
+  WebViewScripts(WebKitWebView* view, const base::ThreadChecker& main_thread)
+      : view_(view), main_thread_(main_thread) {}
   void execute_script(const std::string& script, ScriptCompletion done) override;
 
  private:
   WebKitWebView* view_;
+  const base::ThreadChecker& main_thread_;
 };
 
 }  // namespace host::gtk

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/thread_check.h"
 #include "host/fake/fake_host.h"
 #include "host/host.h"
 
@@ -99,6 +100,16 @@ TEST_F(FakeHost, QueriesAnswerTheWindowStateTheTestSets) {
   EXPECT_EQ(size->height, 1720u);
   EXPECT_EQ(*host::window_scale_factor(main_window()), 2.0);
   EXPECT_TRUE(*host::window_is_focused(main_window()));
+}
+
+// What belongs on the main thread is checked where the checks are built in: a test that pumps
+// from another thread stops at once instead of racing the main thread.
+TEST(FakeHostThreadCheck, AMainThreadControlCalledFromAnotherThreadStopsTheProcess) {
+  if (!base::kThreadChecks) GTEST_SKIP() << "this build leaves the thread checks out";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto backend = FakeBackend::create();
+  EXPECT_DEATH(std::thread([&] { backend->pump_one(); }).join(), "pump_one belongs on the main thread");
+  EXPECT_FALSE(backend->pump_one());  // on its own thread it simply finds nothing queued
 }
 
 // ---------------------------------------------------------------------------------------------
