@@ -11,16 +11,17 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <system_error>
 
 namespace base {
 namespace {
 
 // A temporary file older than this, by the folder's own clock, belongs to no save in progress: a
 // save holds its temporary file only while it writes, syncs and renames it.
-constexpr time_t kStaleTemporarySeconds = 10 * 60;
+constexpr time_t kStaleTemporarySeconds = time_t{10} * 60;
 
 Error sys_error(const std::string& what, const Path& p, int err) {
-  return error(what + " " + p.string() + ": " + std::strerror(err));
+  return error(what + " " + p.string() + ": " + std::generic_category().message(err));
 }
 
 Error not_regular(const Path& p, mode_t mode) {

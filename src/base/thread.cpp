@@ -6,6 +6,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <system_error>
 
 #include "base/clock.h"
 #include "base/log.h"
@@ -67,7 +68,7 @@ Result<std::shared_ptr<JoinableThread::State>> start_thread(const ThreadOptions&
   if (options.stack_size > 0) {
     if (int rc = pthread_attr_setstacksize(&attr, options.stack_size); rc != 0) {
       pthread_attr_destroy(&attr);
-      return error(std::strerror(rc));
+      return error(std::generic_category().message(rc));
     }
   }
   if (detach) pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
@@ -76,7 +77,7 @@ Result<std::shared_ptr<JoinableThread::State>> start_thread(const ThreadOptions&
   pthread_attr_destroy(&attr);
   if (rc != 0) {
     delete start;
-    return error(std::strerror(rc));
+    return error(std::generic_category().message(rc));
   }
   return state;
 }
@@ -98,7 +99,7 @@ Result<JoinableThread> spawn_joinable(const ThreadOptions& options, std::functio
 Status join_thread(JoinableThread& thread) {
   auto& state = *thread.state_;
   if (!state.joined) {
-    if (int rc = pthread_join(state.handle, nullptr); rc != 0) return error(std::strerror(rc));
+    if (int rc = pthread_join(state.handle, nullptr); rc != 0) return error(std::generic_category().message(rc));
     state.joined = true;
   }
   if (state.failure) return error(*state.failure);

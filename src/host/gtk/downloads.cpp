@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <system_error>
 
 #include "base/log.h"
 #include "base/paths.h"
@@ -62,7 +63,7 @@ base::Result<base::Path> move_into_place(const Transfer& t) {
       }
       err = errno;
     }
-    if (err != EEXIST) return base::error("cannot save " + target.string() + ": " + std::strerror(err));
+    if (err != EEXIST) return base::error("cannot save " + target.string() + ": " + std::generic_category().message(err));
   }
   return base::error("no free name for " + t.name + " in " + t.folder.string());
 }

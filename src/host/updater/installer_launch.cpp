@@ -20,7 +20,7 @@ namespace {
 constexpr std::string_view kInstallerName = "obrinthal-desktop-installer";
 
 base::Error system_error(const std::string& what, int err) {
-  return base::error(what + ": " + std::strerror(err));
+  return base::error(what + ": " + std::generic_category().message(err));
 }
 
 base::Status write_executable(const base::Path& path, std::string_view bytes) {
@@ -113,7 +113,7 @@ base::Status start_detached(const base::Path& program, const std::string& argume
     ::sigaction(SIGPIPE, &dfl, nullptr);
     sigset_t none;
     ::sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
     if (!close_inherited_descriptors()) child_fail(report[1]);
     ::execve(argv[0], argv, environ);
     child_fail(report[1]);
