@@ -186,7 +186,7 @@ bool idna_to_ascii(std::string_view domain, std::string& out, uint32_t& errors) 
     // Without errors the result is ASCII.
     const size_t at = out.size();
     out.resize(at + ascii->size() - kRtlLabelAscii.size());
-    std::copy(ascii->begin(), ascii->end() - kRtlLabelAscii.size(), out.begin() + at);
+    std::copy(ascii->begin(), ascii->end() - kRtlLabelAscii.size(), out.begin() + static_cast<std::ptrdiff_t>(at));
   }
   if (!some_label_breaks_bidi) return true;
   // A label breaks the Bidi rule: that is an error when any label is right-to-left.

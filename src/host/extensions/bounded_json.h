@@ -13,7 +13,7 @@
 
 namespace host::extensions {
 
-inline constexpr std::size_t kMaxMessageBytes = 8 * 1024 * 1024;
+inline constexpr std::size_t kMaxMessageBytes = std::size_t{8} * 1024 * 1024;
 inline constexpr int kMaxJsonDepth = 128;
 
 // Parses one JSON text of at most kMaxMessageBytes whose nesting is at most kMaxJsonDepth deep.

@@ -41,7 +41,7 @@ struct Manifest {
 };
 
 // A manifest is a page of settings; the largest in the browser's own store are a few kilobytes.
-inline constexpr std::size_t kMaxManifestBytes = 1024 * 1024;
+inline constexpr std::size_t kMaxManifestBytes = std::size_t{1024} * 1024;
 
 // Reads manifest.json text. An error names the first member that is missing or of the wrong type.
 base::Result<Manifest> parse_manifest(std::string_view text);

@@ -12,7 +12,7 @@ namespace host::extensions {
 
 // The largest file of an extension that is read: a page, a script or style sheet, an image, a font
 // or a WebAssembly module is each read whole into memory before it is served or installed.
-inline constexpr std::size_t kMaxResourceBytes = 64 * 1024 * 1024;
+inline constexpr std::size_t kMaxResourceBytes = std::size_t{64} * 1024 * 1024;
 
 struct ResourceLookup {
   enum class Outcome { Found, NotFound, Refused };

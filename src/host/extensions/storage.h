@@ -16,7 +16,7 @@ namespace host::extensions {
 
 // The most an area holds, as the text of its file: the quota a browser gives an extension's local
 // storage. A file larger than this is not read, so no change may make it larger.
-inline constexpr std::size_t kMaxStorageBytes = 10 * 1024 * 1024;
+inline constexpr std::size_t kMaxStorageBytes = std::size_t{10} * 1024 * 1024;
 
 // What storage.local.get asks for: everything, one key, a list of keys, or keys with defaults.
 using StorageQuery = std::variant<std::monostate, std::string, std::vector<std::string>, base::Json>;

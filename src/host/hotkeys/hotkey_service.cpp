@@ -90,13 +90,13 @@ base::Status HotkeyService::register_hotkey(const Hotkey& hotkey) {
   const std::vector<unsigned> lock_masks = lock_combinations();
   gdk_x11_display_error_trap_push(display_.get());
   for (unsigned locks : lock_masks) {
-    XGrabKey(dpy, *keycode, modifiers | locks, root_, False, GrabModeAsync, GrabModeAsync);
+    XGrabKey(dpy, static_cast<int>(*keycode), modifiers | locks, root_, False, GrabModeAsync, GrabModeAsync);
   }
   const int error = gdk_x11_display_error_trap_pop(display_.get());
   if (error != 0) {
     // Some of the combinations may have been taken before one failed: release them all.
     gdk_x11_display_error_trap_push(display_.get());
-    for (unsigned locks : lock_masks) XUngrabKey(dpy, *keycode, modifiers | locks, root_);
+    for (unsigned locks : lock_masks) XUngrabKey(dpy, static_cast<int>(*keycode), modifiers | locks, root_);
     // The round trip makes the key free for others by the time this call returns.
     XSync(dpy, False);
     gdk_x11_display_error_trap_pop_ignored(display_.get());
@@ -112,7 +112,7 @@ base::Status HotkeyService::unregister_all() {
   Display* dpy = xdisplay(display_.get());
   gdk_x11_display_error_trap_push(display_.get());
   for (const Grab& g : grabs_) {
-    for (unsigned locks : g.locks) XUngrabKey(dpy, g.keycode, g.modifiers | locks, root_);
+    for (unsigned locks : g.locks) XUngrabKey(dpy, static_cast<int>(g.keycode), g.modifiers | locks, root_);
   }
   grabs_.clear();
   // A key held now keeps its entry in pressed_: its grab stays active until the key goes up, so its
