@@ -55,6 +55,7 @@ std::vector<DirEntry> one_per_size(const std::vector<DirEntry>& entries) {
     if (!fresh && e.bit_count > at->second.bit_count) at->second = e;
   }
   std::vector<DirEntry> chosen;
+  chosen.reserve(by_size.size());
   for (const auto& [size, e] : by_size) chosen.push_back(e);
   return chosen;
 }

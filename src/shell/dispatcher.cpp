@@ -3,15 +3,16 @@
 #include <functional>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "shell/ext_mode.h"
 #include "shell/extensions_menu.h"
 #include "shell/navigation.h"
 #include "shell/panel.h"
 #include "shell/themes.h"
-#include "updates/updates.h"
 #include "shortcuts/editor.h"
 #include "shortcuts/keys_arg.h"
+#include "updates/updates.h"
 
 namespace shell {
 namespace {
@@ -41,21 +42,21 @@ using MapBody = std::function<Result<Json>(const host::App&, const std::map<std:
 using Command = std::function<Result<Json>(host::Call&, std::string_view name)>;
 
 Command app_only(AppBody body) {
-  return [body](host::Call& call, std::string_view name) -> Result<Json> {
-            auto app = host::command_app_handle(call, name, "app");
-            if (!app) return app.error();
-            return body(*app);
-          };
+  return [body = std::move(body)](host::Call& call, std::string_view name) -> Result<Json> {
+    auto app = host::command_app_handle(call, name, "app");
+    if (!app) return app.error();
+    return body(*app);
+  };
 }
 
 Command with_text(std::string_view arg, TextBody body) {
-  return [arg, body](host::Call& call, std::string_view name) -> Result<Json> {
-            auto app = host::command_app_handle(call, name, "app");
-            if (!app) return app.error();
-            auto text = host::command_arg_string(call, name, arg);
-            if (!text) return text.error();
-            return body(*app, *text);
-          };
+  return [arg, body = std::move(body)](host::Call& call, std::string_view name) -> Result<Json> {
+    auto app = host::command_app_handle(call, name, "app");
+    if (!app) return app.error();
+    auto text = host::command_arg_string(call, name, arg);
+    if (!text) return text.error();
+    return body(*app, *text);
+  };
 }
 
 // save_shortcuts: `app`, then the record through its own reader.
@@ -70,13 +71,13 @@ Result<Json> invoke_save_shortcuts(host::Call& call, std::string_view name) {
 }
 
 Command with_colors(MapBody body) {
-  return [body](host::Call& call, std::string_view name) -> Result<Json> {
-            auto app = host::command_app_handle(call, name, "app");
-            if (!app) return app.error();
-            auto colors = host::command_arg_map(call, name, "colors");
-            if (!colors) return colors.error();
-            return body(*app, *colors);
-          };
+  return [body = std::move(body)](host::Call& call, std::string_view name) -> Result<Json> {
+    auto app = host::command_app_handle(call, name, "app");
+    if (!app) return app.error();
+    auto colors = host::command_arg_map(call, name, "colors");
+    if (!colors) return colors.error();
+    return body(*app, *colors);
+  };
 }
 
 const std::unordered_map<std::string_view, Command>& commands() {
@@ -87,12 +88,14 @@ const std::unordered_map<std::string_view, Command>& commands() {
       {"nav_reload", app_only([](const host::App& a) { return as_null(nav_reload(a)); })},
       {"nav_home", app_only([](const host::App& a) { return as_null(nav_home(a)); })},
       {"current_url", app_only([](const host::App& a) { return as_json(current_url(a)); })},
-      {"set_theme", with_text("theme", [](const host::App& a, const std::string& s) { return as_null(set_theme(a, s)); })},
+      {"set_theme",
+       with_text("theme", [](const host::App& a, const std::string& s) { return as_null(set_theme(a, s)); })},
       {"open_obrinthal", app_only([](const host::App& a) { return as_json(set_panel_open(a, !panel_open.load())); })},
       {"extension_mode",
        [](host::Call&, std::string_view) -> Result<Json> { return Json(std::string(extension_mode())); }},
-      {"extensions_menu",
-       with_colors([](const host::App& a, const std::map<std::string, Json>& c) { return as_null(extensions_menu(a, c)); })},
+      {"extensions_menu", with_colors([](const host::App& a, const std::map<std::string, Json>& c) {
+         return as_null(extensions_menu(a, c));
+       })},
       {"menu_action",
        with_text("action", [](const host::App& a, const std::string& s) { return as_null(menu_action(a, s)); })},
       {"update_info", app_only([](const host::App& a) -> Result<Json> { return updates::update_info(a); })},

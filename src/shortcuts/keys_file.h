@@ -12,7 +12,7 @@ namespace shortcuts {
 
 // The file holds one record of three short texts, about a hundred bytes; anything near this size is
 // not a file this program wrote, and reading it would only hold up the start.
-inline constexpr std::size_t kMaxKeysFileBytes = 64 * 1024;
+inline constexpr std::size_t kMaxKeysFileBytes = std::size_t{64} * 1024;
 
 // The local-data folder joined with "shortcuts.json", or nothing when there is no such folder.
 std::optional<base::Path> shortcuts_file_path();

@@ -58,7 +58,8 @@ void PrintTo(const Op& op, std::ostream* os) {
 
 std::string hotkey_text(const Hotkey& hotkey) {
   std::string out;
-  const std::pair<uint32_t, const char*> names[] = {{kCtrl, "Ctrl+"}, {kAlt, "Alt+"}, {kShift, "Shift+"}, {kSuper, "Super+"}};
+  const std::pair<uint32_t, const char*> names[] = {
+      {kCtrl, "Ctrl+"}, {kAlt, "Alt+"}, {kShift, "Shift+"}, {kSuper, "Super+"}};
   for (const auto& [bit, name] : names) {
     if (hotkey.modifiers & bit) out += name;
   }
@@ -366,8 +367,8 @@ Result<T> FakeBackend::ask(std::string kind, std::string label, std::string args
   }
   auto promise = std::make_shared<std::promise<Result<T>>>();
   std::future<Result<T>> answered = promise->get_future();
-  Status posted = enqueue(Task{[promise, apply] { promise->set_value(apply()); },
-                               [promise] { promise->set_value(Error{kEnded}); }});
+  Status posted = enqueue(
+      Task{[promise, apply] { promise->set_value(apply()); }, [promise] { promise->set_value(Error{kEnded}); }});
   if (!posted) return posted.error();
   return answered.get();
 }
@@ -428,7 +429,7 @@ Status FakeBackend::set_window_title(const std::string& label, const std::string
 }
 
 void FakeBackend::on_window_event(const Window& w, WindowEventHandler handler) {
-  std::string label = w.label();
+  const std::string& label = w.label();
   (void)change("on_window_event", label, "", [this, label, handler = std::move(handler)]() -> Status {
     if (!find_window(label)) return Error{"window " + label + " not found"};
     window_handlers_[label].push_back(handler);
@@ -441,10 +442,10 @@ void FakeBackend::on_window_event(const Window& w, WindowEventHandler handler) {
 
 Result<View> FakeBackend::add_child_view(const Window& w, ViewBuilder b, LogicalPosition pos, LogicalSize size) {
   std::string label = b.label;
-  std::string args = w.label() + "," + page_text(b.page) + "," + num(pos.x) + "," + num(pos.y) + "," +
-                     num(size.width) + "," + num(size.height);
-  App app = w.app();
-  std::string window = w.label();
+  std::string args = w.label() + "," + page_text(b.page) + "," + num(pos.x) + "," + num(pos.y) + "," + num(size.width) +
+                     "," + num(size.height);
+  const App& app = w.app();
+  const std::string& window = w.label();
   return ask<View>("add_child_view", label, std::move(args),
                    [this, app, window, label, b = std::move(b), pos, size]() -> Result<View> {
                      if (!find_window(window)) return Error{"window " + window + " not found"};
@@ -510,9 +511,8 @@ Status FakeBackend::set_view_size(const std::string& view, LogicalSize size) {
 }
 
 Status FakeBackend::focus_view(const std::string& view) {
-  return change("focus_view", view, "", [this, view]() -> Status {
-    return find_view(view) ? base::ok() : missing_view(view);
-  });
+  return change("focus_view", view, "",
+                [this, view]() -> Status { return find_view(view) ? base::ok() : missing_view(view); });
 }
 
 Status FakeBackend::navigate_view(const std::string& view, const Url& address) {
@@ -525,15 +525,13 @@ Status FakeBackend::navigate_view(const std::string& view, const Url& address) {
 }
 
 Status FakeBackend::reload_view(const std::string& view) {
-  return change("reload_view", view, "", [this, view]() -> Status {
-    return find_view(view) ? base::ok() : missing_view(view);
-  });
+  return change("reload_view", view, "",
+                [this, view]() -> Status { return find_view(view) ? base::ok() : missing_view(view); });
 }
 
 Status FakeBackend::eval_in_view(const std::string& view, const std::string& script) {
-  return change("eval_in_view", view, script, [this, view]() -> Status {
-    return find_view(view) ? base::ok() : missing_view(view);
-  });
+  return change("eval_in_view", view, script,
+                [this, view]() -> Status { return find_view(view) ? base::ok() : missing_view(view); });
 }
 
 Result<Url> FakeBackend::view_url(const std::string& view) {
@@ -601,8 +599,7 @@ void FakeBackend::queue_script_outcome(const std::string& view, ScriptOutcome ou
 Status FakeBackend::emit_to_view(std::string_view label, std::string_view event, const Json& payload) {
   // An event for a view with no listener is lost, as on the real host: never an error.
   std::string args = std::string(event) + " " + payload.dump(-1, ' ', false, Json::error_handler_t::replace);
-  return change("emit_to_view", std::string(label), std::move(args),
-                [] { return base::ok(); });
+  return change("emit_to_view", std::string(label), std::move(args), [] { return base::ok(); });
 }
 
 Status FakeBackend::run_on_main_thread(std::function<void()> fn) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-struct _XDisplay;  // Xlib's Display, without Xlib's macros in every includer
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's Display, without its macros in every includer
 
 namespace host::hotkeys {
 
