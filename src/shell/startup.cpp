@@ -19,7 +19,7 @@
 namespace shell {
 namespace {
 
-constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
+constexpr std::size_t kContextThreadStack = std::size_t{8} * 1024 * 1024;
 
 [[noreturn]] void fatal(const std::string& message) {
   base::print_stderr(message + "\n");

@@ -279,7 +279,7 @@ class RuntimeState {
     const Json payload = {{"message", message}, {"sender", from}};
     for (const Receiver& receiver : receivers) {
       deliver_to_world(receiver.view.get(), receiver.world, "message", payload,
-                       [fanout](std::optional<Json> answer) { fanout->settle(answer); });
+                       [fanout](const std::optional<Json>& answer) { fanout->settle(answer); });
     }
   }
 
