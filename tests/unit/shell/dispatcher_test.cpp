@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/page_calls.h"
-#include "shell/dispatcher.h"
+#include "app/dispatcher.h"
 #include "shell_fixture.h"
 
 namespace shelltest {

@@ -13,7 +13,7 @@
 
 #include "base/paths.h"
 #include "shell/ext_mode.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 #include "shell_fixture.h"
 #include "scoped_env.h"
 #include "stdout_capture.h"

@@ -13,7 +13,7 @@
 #include "base/files.h"
 #include "fake_app.h"
 #include "shell/ext_mode.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 #include "shortcuts/actions.h"
 #include "shortcuts/editor.h"
 #include "shortcuts/keys_file.h"

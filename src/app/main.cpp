@@ -1,6 +1,6 @@
+#include "app/startup.h"
 #include "base/log.h"
 #include "host/platform/desktop.h"
-#include "shell/startup.h"
 
 // The composition root: the program runs the application on the desktop platform.
 int main() {

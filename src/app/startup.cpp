@@ -1,13 +1,13 @@
-#include "shell/startup.h"
+#include "app/startup.h"
 
 #include <optional>
 
+#include "app/dispatcher.h"
 #include "base/log.h"
 #include "base/thread.h"
 #include "context/context.h"
 #include "context/page_table.h"
 #include "shell/constants.h"
-#include "shell/dispatcher.h"
 #include "shell/ext_mode.h"
 #include "shell/navigation.h"
 #include "shell/panel.h"
