@@ -9,7 +9,6 @@
 #include "base/log.h"
 #include "base/thread.h"
 #include "shortcuts/actions.h"
-#include "shortcuts/editor.h"
 #include "shortcuts/hotkey_text.h"
 #include "shortcuts/keys_cache.h"
 #include "shortcuts/reserved.h"
@@ -17,6 +16,7 @@
 namespace shortcuts {
 
 std::atomic<bool> shortcuts_registered{false};
+std::atomic<bool> shortcut_editor_open{false};
 
 ShortcutIdTable& shortcut_id_table() {
   static ShortcutIdTable table;
@@ -58,6 +58,14 @@ void register_shortcuts(const host::App& app) {
     }
   }
 }
+
+void pause_shortcuts_for_editor(const host::App& app) {
+  shortcut_editor_open.exchange(true);
+  shortcuts_registered.exchange(false);
+  unregister_shortcuts(app);
+}
+
+void resume_shortcuts_after_editor() { shortcut_editor_open.exchange(false); }
 
 void focus_watch_entry(const host::App& app) { focus_watch_loop(app); }
 
