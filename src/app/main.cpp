@@ -1,5 +1,6 @@
 #include "app/startup.h"
 #include "base/log.h"
+#include "host/backend.h"
 #include "host/platform/desktop.h"
 
 // The composition root: the program runs the application on the desktop platform.

@@ -88,7 +88,7 @@
 #include <vector>
 
 #include "base/clock.h"
-#include "host/host.h"
+#include "host/backend.h"
 
 namespace host::fake {
 

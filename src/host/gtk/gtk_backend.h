@@ -13,13 +13,13 @@
 
 #include <webkit2/webkit2.h>
 
+#include "host/backend.h"
 #include "host/gtk/host_view.h"
 #include "host/gtk/host_window.h"
 #include "host/gtk/main_queue.h"
 #include "host/gtk/popups.h"
 #include "host/gtk/profiles.h"
 #include "host/gtk/services.h"
-#include "host/host.h"
 
 namespace host::gtk {
 
