@@ -35,6 +35,17 @@ Status unregister_all_hotkeys(const App& app);
 // not. Fixed for the life of the process.
 Status hotkeys_available(const App& app);
 
+// The global-shortcut service a platform plugs in: system-wide hotkeys, each reported with the one
+// handler the service was made with. Called on the main thread only; the handler runs there too.
+class HotkeyService {
+ public:
+  virtual ~HotkeyService() = default;
+  // Takes the combination system-wide; an error when another client holds it.
+  virtual Status register_hotkey(const Hotkey& hotkey) = 0;
+  // Releases every combination this service holds.
+  virtual Status unregister_all() = 0;
+};
+
 struct Release {
   base::Version version;
   std::string notes;

@@ -9,7 +9,6 @@
 #include "base/log.h"
 #include "base/thread.h"
 #include "shortcuts/actions.h"
-#include "shortcuts/hotkey_text.h"
 #include "shortcuts/keys_cache.h"
 #include "shortcuts/reserved.h"
 
@@ -17,6 +16,8 @@ namespace shortcuts {
 
 std::atomic<bool> shortcuts_registered{false};
 std::atomic<bool> shortcut_editor_open{false};
+
+uint32_t hotkey_id(const host::Hotkey& hotkey) { return (hotkey.modifiers << 16) | hotkey.key_code; }
 
 ShortcutIdTable& shortcut_id_table() {
   static ShortcutIdTable table;
@@ -49,7 +50,7 @@ void register_shortcuts(const host::App& app) {
   auto& table = shortcut_id_table();
   std::lock_guard guard(table.lock);
   for (const auto& [text, action] : rows) {
-    const auto hotkey = parse_hotkey_text(text);
+    const auto hotkey = host::parse_hotkey_text(text);
     if (!hotkey) continue;
     if (auto taken = host::register_hotkey(app, *hotkey); taken) {
       table.bindings.push_back({hotkey_id(*hotkey), action});

@@ -16,6 +16,9 @@ namespace shortcuts {
 // How often the focus watcher looks at the window.
 inline constexpr auto kFocusPollInterval = std::chrono::milliseconds(200);
 
+// The number that identifies a hotkey in the binding table: the modifiers above the key code.
+uint32_t hotkey_id(const host::Hotkey& hotkey);
+
 struct ShortcutBinding {
   uint32_t id;  // hotkey_id of the registered hotkey
   ShortcutAction action;

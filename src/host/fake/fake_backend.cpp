@@ -56,7 +56,7 @@ void PrintTo(const Op& op, std::ostream* os) {
   *os << "}";
 }
 
-std::string hotkey_text(const Hotkey& hotkey) {
+std::string hotkey_code_text(const Hotkey& hotkey) {
   std::string out;
   const std::pair<uint32_t, const char*> names[] = {{kCtrl, "Ctrl+"}, {kAlt, "Alt+"}, {kShift, "Shift+"}, {kSuper, "Super+"}};
   for (const auto& [bit, name] : names) {
@@ -631,7 +631,7 @@ Status FakeBackend::run_on_main_thread(std::function<void()> fn) {
 }
 
 Status FakeBackend::register_hotkey(const Hotkey& hotkey) {
-  std::string text = hotkey_text(hotkey);
+  std::string text = hotkey_code_text(hotkey);
   return ask<void>("register_hotkey", "", text, [this, hotkey, text]() -> Status {
     if (hotkeys_unavailable_) return Error{*hotkeys_unavailable_};
     if (auto it = hotkey_refusals_.find(text); it != hotkey_refusals_.end()) return Error{it->second};
@@ -689,7 +689,7 @@ bool FakeBackend::press_hotkey(const std::string& text, HotkeyState state) {
   {
     std::lock_guard lock(state_mutex_);
     for (const Hotkey& h : hotkeys_) {
-      if (hotkey_text(h) == text) hotkey = h;
+      if (hotkey_code_text(h) == text) hotkey = h;
     }
     handler = hotkey_handler_;
   }

@@ -128,9 +128,10 @@ struct FakeView {
   std::optional<Url> url;
 };
 
-// The text by which the fake names a hotkey: present modifiers in the order Ctrl, Alt, Shift,
-// Super, then the code name ("#<key code>" when the hotkey carries none).
-std::string hotkey_text(const Hotkey& hotkey);
+// The text by which the fake records a hotkey: present modifiers in the order Ctrl, Alt, Shift,
+// Super, then the code name ("#<key code>" when the hotkey carries none), unlike hotkey_text, which
+// names the key as the user writes it.
+std::string hotkey_code_text(const Hotkey& hotkey);
 
 // ---------------------------------------------------------------------------------------------
 // A page's end of a call: it keeps every answer that reaches it.

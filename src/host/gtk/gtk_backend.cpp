@@ -578,7 +578,7 @@ Status GtkBackend::register_hotkey(const Hotkey& hotkey) {
 Status GtkBackend::unregister_all_hotkeys() {
   return ask<void>([this]() -> Status {
     if (!hotkeys_) return Error{std::string(kNoHotkeys)};
-    return hotkeys_->unregister_all_hotkeys();
+    return hotkeys_->unregister_all();
   });
 }
 

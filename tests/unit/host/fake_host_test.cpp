@@ -277,7 +277,7 @@ TEST_F(FakeHost, HotkeysRegisterUntilRefusedAndUnregisterAll) {
 
   auto registered = backend->registered_hotkeys();
   ASSERT_EQ(registered.size(), 1u);
-  EXPECT_EQ(host::fake::hotkey_text(registered[0]), "Ctrl+Shift+KeyX");
+  EXPECT_EQ(host::fake::hotkey_code_text(registered[0]), "Ctrl+Shift+KeyX");
   EXPECT_EQ(backend->ops_of({"register_hotkey"}),
             (std::vector<Op>{{"register_hotkey", "", "Ctrl+Shift+KeyX", ""},
                              {"register_hotkey", "", "Alt+ArrowLeft", "not available"}}));
