@@ -11,6 +11,7 @@
 #include "host/gtk/page_bridge.h"
 #include "host/gtk/page_menu.h"
 #include "host/gtk/reply.h"
+#include "host/own_pages.h"
 #include "host/page_calls.h"
 
 namespace host::gtk {
@@ -26,7 +27,7 @@ std::string missing_view(std::string_view label) { return "view " + std::string(
 // An embedded page by relative name ("index.html#top") lies under the own origin.
 Result<Url> page_address(const std::variant<std::string, Url>& page) {
   if (const Url* url = std::get_if<Url>(&page)) return *url;
-  auto own = base::parse_url(std::string(kOwnScheme) + "://" + std::string(kOwnHost) + "/");
+  auto own = base::parse_url(own_origin() + "/");
   if (!own) return own.error();
   return base::parse_url(std::get<std::string>(page), &own.value());
 }
@@ -37,6 +38,9 @@ void add_main_frame_script(WebKitUserContentManager* content, const std::string&
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 }
+
+// The host judges a view's page by the address it last committed, never by what the page says.
+bool shows_own_page(const HostView& view) { return view.committed() && is_own_origin(*view.committed()); }
 
 // Whether the widget, or a widget inside it, is its window's focus.
 bool holds_focus(GtkWidget* widget) {
@@ -330,7 +334,7 @@ void GtkBackend::trim_own_page_menus(HostView& view) {
                            [this, label = view.label()](WebKitWebView* web_view, WebKitContextMenu* menu, GdkEvent*,
                                                         WebKitHitTestResult*) -> gboolean {
                              HostView* v = find_view(label);
-                             if (!v || v->web_view() != web_view || !is_own_origin(v->committed())) return FALSE;
+                             if (!v || v->web_view() != web_view || !shows_own_page(*v)) return FALSE;
                              return keep_editing_items(menu) ? FALSE : TRUE;
                            }));
 }
@@ -487,7 +491,7 @@ gboolean GtkBackend::page_message(const std::string& label, JSCValue* value, Web
     responder->reject("page message refused: not a text");
     return TRUE;
   }
-  const bool own_page = is_own_origin(view->committed());
+  const bool own_page = shows_own_page(*view);
   // Nothing a message says can win a view that no grant admits as it is now (a granted view showing
   // a web page), so its message is read no further than its command's name: a page that floods the
   // channel costs next to nothing.

@@ -118,8 +118,4 @@ std::string dispatch_script(std::string_view event, const Json& payload) {
          json_text(payload) + ");";
 }
 
-bool is_own_origin(const std::optional<Url>& committed) {
-  return committed && committed->origin() == std::string(kOwnScheme) + "://" + std::string(kOwnHost);
-}
-
 }  // namespace host::gtk
