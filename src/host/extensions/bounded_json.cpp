@@ -37,8 +37,4 @@ base::Result<std::string> posted_text(JSCValue* value, std::size_t max_bytes) {
   return std::string(data ? data : "", size);
 }
 
-std::string json_text(const base::Json& value) {
-  return value.dump(-1, ' ', false, base::Json::error_handler_t::replace);
-}
-
 }  // namespace host::extensions

@@ -41,7 +41,7 @@ ChannelReply::~ChannelReply() { webkit_script_message_reply_unref(reply_); }
 void ChannelReply::value(const base::Json& value) {
   if (answered_) return;
   answered_ = true;
-  auto text = glib::adopt(jsc_value_new_string(context_.get(), json_text(value).c_str()));
+  auto text = glib::adopt(jsc_value_new_string(context_.get(), base::json_dump(value).c_str()));
   webkit_script_message_reply_return_value(reply_, text.get());
 }
 
@@ -55,7 +55,7 @@ void deliver_to_world(WebKitWebView* view, const std::string& world, std::string
                       const base::Json& payload, DeliveryDone done) {
   static const std::string body =
       "return typeof __obExtensionDeliver === 'function' ? __obExtensionDeliver(kind, payload) : null;";
-  call_in_world(view, world, body, string_arguments({{"kind", std::string(kind)}, {"payload", json_text(payload)}}),
+  call_in_world(view, world, body, string_arguments({{"kind", std::string(kind)}, {"payload", base::json_dump(payload)}}),
                 [done = std::move(done)](JSCValue* value, const GError*) {
                   std::optional<base::Json> answer;
                   if (value && jsc_value_is_string(value)) {
@@ -73,7 +73,7 @@ void run_function_in_world(WebKitWebView* view, const std::string& world, const 
   // The source is the extension's own function, run where the extension's own scripts run; the
   // arguments travel as data.
   const std::string body = "return (" + function_source + "\n).apply(undefined, JSON.parse(argsJson));";
-  call_in_world(view, world, body, string_arguments({{"argsJson", json_text(args)}}),
+  call_in_world(view, world, body, string_arguments({{"argsJson", base::json_dump(args)}}),
                 [done = std::move(done)](JSCValue* value, const GError* error) {
                   if (error) {
                     done(base::error(error->message));

@@ -608,7 +608,7 @@ void FakeBackend::queue_script_outcome(const std::string& view, ScriptOutcome ou
 
 Status FakeBackend::emit_to_view(std::string_view label, std::string_view event, const Json& payload) {
   // An event for a view with no listener is lost, as on the real host: never an error.
-  std::string args = std::string(event) + " " + payload.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string args = std::string(event) + " " + base::json_dump(payload);
   return change("emit_to_view", std::string(label), std::move(args),
                 [] { return base::ok(); });
 }

@@ -37,13 +37,14 @@ std::string unread_refusal(std::string_view head, std::string_view view_label) {
   return "page message refused: view " + std::string(view_label) + " may call no command";
 }
 
-std::string json_text(const Json& value) { return value.dump(-1, ' ', true, Json::error_handler_t::replace); }
-
 namespace {
+
+// JSON text for the page, safe inside a script.
+std::string script_json(const Json& value) { return base::json_dump(value, base::JsonChars::kEscaped); }
 
 // Puts the JSON text of `value` in place of every `name` in `script`.
 void put(std::string& script, std::string_view name, std::string_view value) {
-  const std::string text = json_text(Json(std::string(value)));
+  const std::string text = script_json(Json(std::string(value)));
   for (auto at = script.find(name); at != std::string::npos; at = script.find(name, at + text.size()))
     script.replace(at, name.size(), text);
 }
@@ -114,8 +115,8 @@ std::string bridge_script(std::string_view view_label) {
 }
 
 std::string dispatch_script(std::string_view event, const Json& payload) {
-  return "window.__obDesktopHost && window.__obDesktopHost.__dispatch(" + json_text(Json(std::string(event))) + ", " +
-         json_text(payload) + ");";
+  return "window.__obDesktopHost && window.__obDesktopHost.__dispatch(" + script_json(Json(std::string(event))) + ", " +
+         script_json(payload) + ");";
 }
 
 }  // namespace host::gtk

@@ -49,8 +49,4 @@ std::string bridge_script(std::string_view view_label);
 // The script that hands one event to the page's listeners of `event`, in the page's main world.
 std::string dispatch_script(std::string_view event, const Json& payload);
 
-// JSON text for the page: invalid UTF-8 is replaced, everything outside ASCII is escaped so the
-// text is safe inside a script.
-std::string json_text(const Json& value);
-
 }  // namespace host::gtk

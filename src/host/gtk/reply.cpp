@@ -1,6 +1,6 @@
 #include "host/gtk/reply.h"
 
-#include "host/gtk/page_bridge.h"
+#include "base/json.h"
 
 namespace host::gtk {
 
@@ -14,7 +14,7 @@ ReplyResponder::~ReplyResponder() {
 }
 
 void ReplyResponder::resolve(const Json& value) {
-  if (!answered_.exchange(true)) deliver(json_text(value), {});
+  if (!answered_.exchange(true)) deliver(base::json_dump(value, base::JsonChars::kEscaped), {});
 }
 
 void ReplyResponder::reject(const std::string& text) {
