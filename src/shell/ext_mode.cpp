@@ -49,7 +49,7 @@ const char* const mode_probe_script = R"JS((function () {
   return window.__obDesktopMode;
 })())JS";
 
-std::string bridge_script() {
+std::string panel_shim_script() {
   std::string script = R"JS((function () {
   if (location.protocol !== "chrome-extension:") return;
   var SHORTCUT_EDITOR = "https://@SENTINEL@/shortcuts";

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "host/extensions/bounded_json.h"
-#include "host/extensions/page_calls.h"
+#include "host/extensions/world_calls.h"
 #include "host/extensions/request.h"
 #include "host/extensions/scheme.h"
 #include "host/extensions/scripts.h"

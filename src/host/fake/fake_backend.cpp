@@ -6,7 +6,7 @@
 
 #include "host/fake/fake_host.h"
 #include "host/own_pages.h"
-#include "host/page_calls.h"
+#include "host/call_delivery.h"
 
 namespace host::fake {
 

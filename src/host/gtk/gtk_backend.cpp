@@ -12,7 +12,7 @@
 #include "host/gtk/page_menu.h"
 #include "host/gtk/reply.h"
 #include "host/own_pages.h"
-#include "host/page_calls.h"
+#include "host/call_delivery.h"
 
 namespace host::gtk {
 namespace {
@@ -261,7 +261,7 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
   } else if (shows_extension_pages) {
     if (auto attached = runtime->attach_extension_page_view(web_view.get()); !attached) return attached.error();
   }
-  add_main_frame_script(content.get(), bridge_script(b.label));
+  add_main_frame_script(content.get(), page_bridge_script(b.label));
   for (const std::string& script : b.init_scripts) add_main_frame_script(content.get(), script);
   // Extension pages open their links by script, with no click of the user's behind them; every other
   // page keeps the engine's rule that a window opens only in answer to one.

@@ -2,7 +2,7 @@
 
 #include "base/json.h"
 #include "host/extensions/bounded_json.h"
-#include "host/page_calls.h"
+#include "host/call_delivery.h"
 
 namespace host::gtk {
 
@@ -103,7 +103,7 @@ const std::string& bridge_template() {
 
 }  // namespace
 
-std::string bridge_script(std::string_view view_label) {
+std::string page_bridge_script(std::string_view view_label) {
   // The page puts the command's name into the host's own refusal text.
   constexpr std::string_view marker = "\x01";
   const std::string refusal = refusal_text(marker, view_label);

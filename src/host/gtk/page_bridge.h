@@ -44,7 +44,7 @@ std::string unread_refusal(std::string_view head, std::string_view view_label);
 // The script that defines the page-side interface of the view `view_label`. A view that no grant
 // names gets no channel: its page refuses every call itself, with the host's refusal text, and its
 // messages never reach the host.
-std::string bridge_script(std::string_view view_label);
+std::string page_bridge_script(std::string_view view_label);
 
 // The script that hands one event to the page's listeners of `event`, in the page's main world.
 std::string dispatch_script(std::string_view event, const Json& payload);

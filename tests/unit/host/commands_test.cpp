@@ -8,7 +8,7 @@
 
 #include "host/fake/fake_host.h"
 #include "host/host.h"
-#include "host/page_calls.h"
+#include "host/call_delivery.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/page_calls.h"
+#include "host/call_delivery.h"
 #include "shell/dispatcher.h"
 #include "shell_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "host/extensions/page_calls.h"
+#include "host/extensions/world_calls.h"
 
 #include "host/extensions/bounded_json.h"
 
