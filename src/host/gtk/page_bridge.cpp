@@ -5,6 +5,9 @@
 #include "host/call_delivery.h"
 
 namespace host::gtk {
+namespace js {
+extern const char page_bridge[];
+}  // namespace js
 
 Result<PageMessage> parse_page_message(std::string_view text) {
   auto parsed = extensions::parse_bounded_json(text);
@@ -51,46 +54,7 @@ void put(std::string& script, std::string_view name, std::string_view value) {
 
 const std::string& bridge_template() {
   static const std::string script = [] {
-    std::string s = R"JS((function () {
-  'use strict';
-  if (window.__obDesktopHost) return;
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const channel = handlers && handlers[CHANNEL];
-  const listeners = new Map();
-  function send(cmd, args) {
-    if (!channel) return Promise.reject(REFUSAL_BEFORE + String(cmd) + REFUSAL_AFTER);
-    let text;
-    try {
-      text = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
-    } catch (e) {
-      return Promise.reject(String(e));
-    }
-    return channel.postMessage(text).then(
-      (reply) => (typeof reply === 'string' ? JSON.parse(reply) : null),
-      (e) => { throw (e && typeof e.message === 'string') ? e.message : String(e); });
-  }
-  const host = {
-    invoke: (cmd, args) => send(cmd, args),
-    listen: (event, handler) => send(LISTEN, { event }).then((id) => {
-      listeners.set(id, { event, handler });
-      return id;
-    }),
-    unlisten: (event, id) => send(UNLISTEN, { event, id }).then(() => { listeners.delete(id); }),
-    emit: (event, payload) => send(EMIT, { event, payload }),
-    emitTo: (label, event, payload) => send(EMIT_TO, { label, event, payload }),
-  };
-  Object.defineProperty(host, '__dispatch', {
-    value: (event, payload) => {
-      for (const entry of Array.from(listeners.values())) {
-        if (entry.event !== event) continue;
-        try { entry.handler({ payload }); } catch (e) { console.error(e); }
-      }
-    },
-  });
-  Object.freeze(host);
-  Object.defineProperty(window, '__obDesktopHost', { value: host, enumerable: false });
-})();
-)JS";
+    std::string s = js::page_bridge;
     put(s, "CHANNEL", kChannelName);
     put(s, "EMIT_TO", kEventEmitTo);  // before EMIT, which it contains
     put(s, "EMIT", kEventEmit);
