@@ -6,6 +6,7 @@
 #include "base/paths.h"
 #include "host/extensions/bounded_json.h"
 #include "host/glib/gobject.h"
+#include "host/glib/webkit.h"
 #include "host/gtk/downloads.h"
 #include "host/gtk/native_view.h"
 #include "host/gtk/page_bridge.h"
@@ -33,10 +34,9 @@ Result<Url> page_address(const std::variant<std::string, Url>& page) {
 }
 
 void add_main_frame_script(WebKitUserContentManager* content, const std::string& source) {
-  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
+  glib::UserScript script(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(content, script.get());
 }
 
 // The host judges a view's page by the address it last committed, never by what the page says.
