@@ -120,10 +120,7 @@ bool dispatch_command(host::Call& call) {
   }
   const auto& table = commands();
   auto it = table.find(call.command);
-  if (it == table.end()) {
-    host::command_not_handled(call);
-    return false;
-  }
+  if (it == table.end()) return false;  // the host rejects it, as not found
   host::resolve_command(call, it->second(call, it->first));
   return true;
 }

@@ -18,7 +18,7 @@ namespace {
 // obRender(current, defaults, colours): each compact JSON, no semicolon.
 std::string render_call(const Keys& current, const Keys& defaults, const base::Json& colors) {
   return "obRender(" + keys_to_json_bytes(current) + ", " + keys_to_json_bytes(defaults) + ", " +
-         colors.dump(-1, ' ', false, base::Json::error_handler_t::replace) + ")";
+         base::json_dump(colors) + ")";
 }
 
 // The left edge that centres the editor in the window's logical width, never left of the window.

@@ -5,7 +5,8 @@
 #include <utility>
 
 #include "host/fake/fake_host.h"
-#include "host/page_calls.h"
+#include "host/own_pages.h"
+#include "host/call_delivery.h"
 
 namespace host::fake {
 
@@ -29,7 +30,7 @@ std::optional<Url> page_url(const std::variant<std::string, Url>& page) {
   if (const auto* u = std::get_if<Url>(&page)) return *u;
   std::string path = std::get<std::string>(page);
   if (!path.empty() && path.front() == '/') path.erase(0, 1);
-  Result<Url> u = base::parse_url(std::string(kOwnScheme) + "://" + std::string(kOwnHost) + "/" + path);
+  Result<Url> u = base::parse_url(own_origin() + "/" + path);
   if (!u) return std::nullopt;
   return std::move(u).value();
 }
@@ -607,7 +608,7 @@ void FakeBackend::queue_script_outcome(const std::string& view, ScriptOutcome ou
 
 Status FakeBackend::emit_to_view(std::string_view label, std::string_view event, const Json& payload) {
   // An event for a view with no listener is lost, as on the real host: never an error.
-  std::string args = std::string(event) + " " + payload.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string args = std::string(event) + " " + base::json_dump(payload);
   return change("emit_to_view", std::string(label), std::move(args),
                 [] { return base::ok(); });
 }
@@ -743,7 +744,7 @@ std::shared_ptr<FakeResponder> FakeBackend::invoke(const std::string& view, cons
   {
     std::lock_guard lock(state_mutex_);
     if (FakeView* v = find_view(view); v && v->url) {
-      own_page = v->url->scheme() == kOwnScheme && v->url->hostname() == kOwnHost;
+      own_page = is_own_origin(*v->url);
     }
     handler = command_handler_;
     grants = context_.grants;

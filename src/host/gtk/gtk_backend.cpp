@@ -6,12 +6,14 @@
 #include "base/paths.h"
 #include "host/extensions/bounded_json.h"
 #include "host/glib/gobject.h"
+#include "host/glib/webkit.h"
 #include "host/gtk/downloads.h"
 #include "host/gtk/native_view.h"
 #include "host/gtk/page_bridge.h"
 #include "host/gtk/page_menu.h"
 #include "host/gtk/reply.h"
-#include "host/page_calls.h"
+#include "host/own_pages.h"
+#include "host/call_delivery.h"
 
 namespace host::gtk {
 namespace {
@@ -26,17 +28,19 @@ std::string missing_view(std::string_view label) { return "view " + std::string(
 // An embedded page by relative name ("index.html#top") lies under the own origin.
 Result<Url> page_address(const std::variant<std::string, Url>& page) {
   if (const Url* url = std::get_if<Url>(&page)) return *url;
-  auto own = base::parse_url(std::string(kOwnScheme) + "://" + std::string(kOwnHost) + "/");
+  auto own = base::parse_url(own_origin() + "/");
   if (!own) return own.error();
   return base::parse_url(std::get<std::string>(page), &own.value());
 }
 
 void add_main_frame_script(WebKitUserContentManager* content, const std::string& source) {
-  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
+  glib::UserScript script(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(content, script.get());
 }
+
+// The host judges a view's page by the address it last committed, never by what the page says.
+bool shows_own_page(const HostView& view) { return view.committed() && is_own_origin(*view.committed()); }
 
 // Whether the widget, or a widget inside it, is its window's focus.
 bool holds_focus(GtkWidget* widget) {
@@ -257,7 +261,7 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
   } else if (shows_extension_pages) {
     if (auto attached = runtime->attach_extension_page_view(web_view.get()); !attached) return attached.error();
   }
-  add_main_frame_script(content.get(), bridge_script(b.label));
+  add_main_frame_script(content.get(), page_bridge_script(b.label));
   for (const std::string& script : b.init_scripts) add_main_frame_script(content.get(), script);
   // Extension pages open their links by script, with no click of the user's behind them; every other
   // page keeps the engine's rule that a window opens only in answer to one.
@@ -330,7 +334,7 @@ void GtkBackend::trim_own_page_menus(HostView& view) {
                            [this, label = view.label()](WebKitWebView* web_view, WebKitContextMenu* menu, GdkEvent*,
                                                         WebKitHitTestResult*) -> gboolean {
                              HostView* v = find_view(label);
-                             if (!v || v->web_view() != web_view || !is_own_origin(v->committed())) return FALSE;
+                             if (!v || v->web_view() != web_view || !shows_own_page(*v)) return FALSE;
                              return keep_editing_items(menu) ? FALSE : TRUE;
                            }));
 }
@@ -487,7 +491,7 @@ gboolean GtkBackend::page_message(const std::string& label, JSCValue* value, Web
     responder->reject("page message refused: not a text");
     return TRUE;
   }
-  const bool own_page = is_own_origin(view->committed());
+  const bool own_page = shows_own_page(*view);
   // Nothing a message says can win a view that no grant admits as it is now (a granted view showing
   // a web page), so its message is read no further than its command's name: a page that floods the
   // channel costs next to nothing.

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/glib/resources.h"
+
 namespace host::gtk {
 
 namespace {
@@ -16,11 +18,9 @@ glib::Owned<GdkPixbuf> icon_pixbuf(const Icon& icon) {
   if (icon.width == 0 || icon.height == 0 ||
       icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4)
     return nullptr;
-  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-  auto pixbuf = glib::adopt(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                                      static_cast<int>(icon.height), static_cast<int>(icon.width) * 4));
-  g_bytes_unref(bytes);
-  return pixbuf;
+  glib::Bytes bytes(g_bytes_new(icon.rgba.data(), icon.rgba.size()));
+  return glib::adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                               static_cast<int>(icon.height), static_cast<int>(icon.width) * 4));
 }
 
 // The window is shown when it is made, and GTK paints it first once setup has created the views:

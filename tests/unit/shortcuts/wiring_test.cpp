@@ -61,7 +61,8 @@ struct Started : ::testing::Test {
 TEST_F(Started, ThePanelStartsWithTheStoredKeysAndGetsThemAfterEveryLoad) {
   const auto panel = backend->view("panel");
   ASSERT_TRUE(panel);
-  EXPECT_EQ(panel->builder.init_scripts, std::vector<std::string>{keys_script(kFileKeys) + "\n" + shell::bridge_script()});
+  EXPECT_EQ(panel->builder.init_scripts,
+            std::vector<std::string>{keys_script(kFileKeys) + "\n" + shell::panel_shim_script()});
   EXPECT_EQ(current_keys(), kFileKeys);
 
   backend->take_ops();
