@@ -419,12 +419,17 @@ Result<double> FakeBackend::window_scale_factor(const std::string& label) {
   });
 }
 
+// As the real host, from the focus state it keeps: at once, on any thread, with no pump.
 Result<bool> FakeBackend::window_is_focused(const std::string& label) {
-  return ask<bool>("window_is_focused", label, "", [this, label]() -> Result<bool> {
-    FakeWindow* w = find_window(label);
-    if (!w) return Error{"window " + label + " not found"};
-    return w->focused;
-  });
+  std::lock_guard lock(state_mutex_);
+  Result<bool> answer = Error{"window " + label + " not found"};
+  if (auto failure = take_failure("window_is_focused")) {
+    answer = Error{*failure};
+  } else if (FakeWindow* w = find_window(label)) {
+    answer = w->focused;
+  }
+  record("window_is_focused", label, "", answer ? std::string() : answer.error_text());
+  return answer;
 }
 
 Status FakeBackend::set_window_title(const std::string& label, const std::string& title) {
@@ -708,6 +713,10 @@ void FakeBackend::fire_window_event(const std::string& window, const WindowEvent
   {
     std::lock_guard lock(state_mutex_);
     if (auto it = window_handlers_.find(window); it != window_handlers_.end()) handlers = it->second;
+    // The focus the host keeps follows the window's own focus events.
+    FakeWindow* w = find_window(window);
+    if (w && (event.kind == WindowEventKind::Focused || event.kind == WindowEventKind::Unfocused))
+      w->focused = event.kind == WindowEventKind::Focused;
   }
   Window w(app(), window);
   for (const WindowEventHandler& h : handlers) h(w, event);

@@ -93,6 +93,10 @@ GtkBackend::~GtkBackend() { shutdown(); }
 
 void GtkBackend::shutdown() {
   queue_->close();
+  {
+    std::lock_guard guard(window_focus_lock_);
+    window_focus_.clear();
+  }
   window_handlers_.clear();
   popups_.close_all();
   views_.clear();
@@ -133,13 +137,15 @@ Result<Window> GtkBackend::create_window(const App& app, const std::string& labe
     windows_.push_back(std::make_unique<HostWindow>(
         label, title, size, context_->default_window_icons,
         [this, label](const WindowEvent& e) { window_event(label, e); }, [this, label] { window_destroyed(label); }));
+    std::lock_guard guard(window_focus_lock_);
+    window_focus_[label] = false;  // until the window reports that it has the focus
     return Window(app, label);
   });
 }
 
 bool GtkBackend::has_window(std::string_view label) {
-  auto found = ask<bool>([this, label = std::string(label)]() -> Result<bool> { return find_window(label) != nullptr; });
-  return found && *found;
+  std::lock_guard guard(window_focus_lock_);
+  return window_focus_.find(label) != window_focus_.end();
 }
 
 Result<PhysicalSize> GtkBackend::window_inner_size(const std::string& label) {
@@ -156,11 +162,12 @@ Result<double> GtkBackend::window_scale_factor(const std::string& label) {
   });
 }
 
+// The focus as the window last reported it: the same answer the main thread would give, without
+// waking it. The focus watcher asks several times a second for as long as the program runs.
 Result<bool> GtkBackend::window_is_focused(const std::string& label) {
-  return ask<bool>([=, this]() -> Result<bool> {
-    if (HostWindow* w = find_window(label)) return w->focused();
-    return Error{missing_window(label)};
-  });
+  std::lock_guard guard(window_focus_lock_);
+  if (auto found = window_focus_.find(label); found != window_focus_.end()) return found->second;
+  return Error{missing_window(label)};
 }
 
 Status GtkBackend::set_window_title(const std::string& label, const std::string& title) {
@@ -181,6 +188,11 @@ void GtkBackend::on_window_event(const Window& w, WindowEventHandler handler) {
 }
 
 void GtkBackend::window_event(const std::string& label, const WindowEvent& event) {
+  if (event.kind == WindowEventKind::Focused || event.kind == WindowEventKind::Unfocused) {
+    std::lock_guard guard(window_focus_lock_);
+    if (auto known = window_focus_.find(label); known != window_focus_.end())
+      known->second = event.kind == WindowEventKind::Focused;
+  }
   auto found = window_handlers_.find(label);
   if (found == window_handlers_.end()) return;
   const auto handlers = found->second;  // a handler may register another
@@ -195,6 +207,10 @@ void GtkBackend::window_destroyed(const std::string& closed) {
   // The window's destroy signal is still running: its record goes once the loop is idle again.
   auto* retired = it->release();
   windows_.erase(it);
+  {
+    std::lock_guard guard(window_focus_lock_);
+    window_focus_.erase(label);
+  }
   g_idle_add_full(
       G_PRIORITY_DEFAULT_IDLE,
       [](gpointer w) -> gboolean {

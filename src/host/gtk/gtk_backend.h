@@ -3,10 +3,13 @@
 //
 // Native objects live on the main thread and are looked up by label at each use. Every operation
 // may be called from any thread: on the main thread it takes effect at once; from another thread a
-// request is queued to the main loop in order and a query waits for the main thread's answer.
+// request is queued to the main loop in order and a query waits for the main thread's answer. Which
+// windows exist and which has the focus is kept apart as well, up to date from GTK's own events, so
+// a thread that polls it never wakes the main loop.
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -111,6 +114,10 @@ class GtkBackend final : public Backend, public std::enable_shared_from_this<Gtk
   std::vector<std::unique_ptr<HostWindow>> windows_;
   std::vector<std::unique_ptr<HostView>> views_;  // in creation order, which is their stacking order
   std::map<std::string, std::vector<WindowEventHandler>, std::less<>> window_handlers_;
+  // Label -> whether the window has the keyboard focus, for every window there is. Written on the
+  // main thread as windows come and go and as they report their focus; read from any thread.
+  mutable std::mutex window_focus_lock_;
+  std::map<std::string, bool, std::less<>> window_focus_;
   uint64_t next_listener_ = 1;
   uint64_t focus_count_ = 0;  // moves on whenever a view becomes its window's focus
 };

@@ -77,7 +77,7 @@ TEST_F(ThreadsTest, OnceTheLoopHasEndedPostsFailAndWaitingQueriesReturn) {
   std::promise<void> queued;
   auto asked = std::async(std::launch::async, [&] {
     queued.set_value();
-    return host::window_is_focused(*window_);
+    return host::window_inner_size(*window_);
   });
   queued.get_future().wait();
   std::this_thread::sleep_for(50ms);

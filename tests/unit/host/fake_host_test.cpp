@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
 #include <mutex>
 #include <thread>
 
@@ -97,11 +103,9 @@ TEST_F(FakeHost, QueryFromAnotherThreadWaitsForThePump) {
   std::atomic<bool> done{false};
   std::optional<host::PhysicalSize> size;
   std::optional<double> scale;
-  std::optional<bool> focused;
   std::thread asker([&] {
     size = *host::window_inner_size(main_window());
     scale = *host::window_scale_factor(main_window());
-    focused = *host::window_is_focused(main_window());
     done = true;
   });
   ASSERT_TRUE(backend->pump_until([&] { return done.load(); }));
@@ -109,7 +113,6 @@ TEST_F(FakeHost, QueryFromAnotherThreadWaitsForThePump) {
   EXPECT_EQ(size->width, 2560u);
   EXPECT_EQ(size->height, 1720u);
   EXPECT_EQ(*scale, 2.0);
-  EXPECT_TRUE(*focused);
 
   // On the main thread the same query answers inline, with no pump.
   auto inline_size = host::window_inner_size(main_window());
@@ -117,9 +120,45 @@ TEST_F(FakeHost, QueryFromAnotherThreadWaitsForThePump) {
   EXPECT_EQ(inline_size->width, 2560u);
 }
 
+// The focus is the host's own record, kept from the window's focus events: another thread reads it
+// without the main thread pumping anything.
+TEST_F(FakeHost, FocusIsAnsweredAtOnceFromAnyThreadAndFollowsTheWindowsFocusEvents) {
+  const auto ask_elsewhere = [&](const std::string& label) -> base::Result<bool> {
+    auto answer = std::async(std::launch::async, [&] { return host::window_is_focused(host::Window(app, label)); });
+    if (answer.wait_for(std::chrono::seconds(30)) == std::future_status::ready) return answer.get();
+    backend->shutdown();  // releases the question that waits for a pump
+    return base::Error{"no answer without the main thread"};
+  };
+  struct Step {
+    std::string what;
+    std::function<void()> change;
+    bool focused;
+  };
+  const std::vector<Step> steps{
+      {"at first", [] {}, false},
+      {"focus event", [&] { backend->fire_window_event("main", {host::WindowEventKind::Focused, {}}); }, true},
+      {"other events", [&] { backend->fire_window_event("main", {host::WindowEventKind::Resized, {640, 480}}); }, true},
+      {"unfocus event", [&] { backend->fire_window_event("main", {host::WindowEventKind::Unfocused, {}}); }, false},
+      {"set by the test", [&] { backend->set_window_focused("main", true); }, true},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    const auto answer = ask_elsewhere("main");
+    ASSERT_TRUE(answer) << step.what;
+    EXPECT_EQ(*answer, step.focused) << step.what;
+  }
+  EXPECT_EQ(backend->queued(), 0u);
+  const auto missing = ask_elsewhere("nowhere");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error_text(), "window nowhere not found");
+  backend->fail_next("window_is_focused", "no answer");
+  EXPECT_EQ(ask_elsewhere("main").error_text(), "no answer");
+  EXPECT_EQ(backend->ops_of({"window_is_focused"}).size(), steps.size() + 2);
+}
+
 TEST_F(FakeHost, AfterShutdownPostsFailAndWaitingQueriesReturn) {
-  std::optional<base::Result<bool>> blocked;
-  std::thread asker([&] { blocked = host::window_is_focused(main_window()); });
+  std::optional<base::Result<host::PhysicalSize>> blocked;
+  std::thread asker([&] { blocked = host::window_inner_size(main_window()); });
   // Do not pump: the loop ends with the query still waiting.
   ASSERT_TRUE(backend->wait_for_posts(1));
   backend->shutdown();

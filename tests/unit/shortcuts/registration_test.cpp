@@ -207,8 +207,6 @@ TEST_F(FocusWatcher, WithoutAHotkeyServiceFocusChangesRegisterNothingAndSayNothi
 
 TEST_F(FocusWatcher, ASwitchOnPostedJustBeforeTheEditorOpensLeavesTheHotkeysOff) {
   clock.advance(kFocusPollInterval);
-  ASSERT_TRUE(backend->wait_for_posts(1));  // the focus question
-  ASSERT_TRUE(backend->pump_one());
   ASSERT_TRUE(backend->wait_for_posts(1));  // the switch on, decided with the editor closed
   ASSERT_TRUE(show_shortcuts(app, {}));
   backend->pump_all();
