@@ -262,10 +262,21 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
   }
 
   // A content manager of its own: the script-message signal carries no view, so the manager that
-  // received a message is what names the view.
+  // received a message is what names the view. A view made for the own pages, without extensions or
+  // pop-ups, joins the web process of the profile's other such views: each process costs tens of
+  // MiB, and pages that are all ours gain nothing from being kept apart. The engine's related-view
+  // constructor would also hand over the related view's content manager and settings; naming the
+  // related view as a property keeps both the view's own.
+  const bool own_pages =
+      !b.browser_extensions && !b.extensions_folder && !b.new_window_handler && is_own_origin(*address);
+  HostView* related = own_pages ? own_pages_view((*profile)->context.get()) : nullptr;
   auto content = glib::adopt(webkit_user_content_manager_new());
-  auto web_view = glib::keep(WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", (*profile)->context.get(), "user-content-manager", content.get(), nullptr)));
+  // The related view brings its web context along; the engine refuses both properties at once.
+  auto web_view = glib::keep(WEBKIT_WEB_VIEW(
+      related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related->web_view(), "user-content-manager",
+                             content.get(), nullptr)
+              : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", (*profile)->context.get(), "user-content-manager",
+                             content.get(), nullptr)));
   // A view with browser extensions either is the browser area of the extensions installed with it,
   // or shows their pages. The extension pages' own scripts go first, so that `chrome` is there for
   // the view's initialization scripts; their links open through the new-window handler.
@@ -287,6 +298,7 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
 
   auto record = std::make_unique<HostView>(b.label, w.label(), std::move(web_view), std::move(content), pos);
   HostView& view = *record;
+  if (own_pages) view.join(related ? related->own_pages_process() : std::make_shared<OwnPagesProcess>());
   // A view that no grant names, whatever page it shows, gets no channel: what its pages send, pop-ups
   // and frames included, never reaches this process, so no flood and no huge message costs it anything.
   if (view_holds_grant(context_->grants, b.label, true)) {
@@ -334,12 +346,23 @@ void GtkBackend::watch_loads(HostView& view, PageLoadHandler handler) {
                                if (auto parsed = base::parse_url(uri)) address = std::move(parsed.value());
                              }
                              if (event == WEBKIT_LOAD_COMMITTED) v->set_committed(address);
+                             if (event != WEBKIT_LOAD_FINISHED && !(address && is_own_origin(*address))) v->stray();
                              if (!handler || !address) return;
                              if (event == WEBKIT_LOAD_STARTED)
                                handler(View(App(shared_from_this()), label), *address, PageLoadPhase::Started);
                              else if (event == WEBKIT_LOAD_FINISHED)
                                handler(View(App(shared_from_this()), label), *address, PageLoadPhase::Finished);
                            }));
+}
+
+// A view of this profile in a web process that has held nothing but own pages, for a new own-page
+// view to share; null when there is none.
+HostView* GtkBackend::own_pages_view(WebKitWebContext* profile) {
+  for (auto& v : views_) {
+    const auto& process = v->own_pages_process();
+    if (process && process->strayed == 0 && webkit_web_view_get_context(v->web_view()) == profile) return v.get();
+  }
+  return nullptr;
 }
 
 // While the view shows an own page, its page menu keeps only the editing items; the browser area,
@@ -507,7 +530,8 @@ gboolean GtkBackend::page_message(const std::string& label, JSCValue* value, Web
     responder->reject("page message refused: not a text");
     return TRUE;
   }
-  const bool own_page = shows_own_page(*view);
+  // A view is judged by the page it shows, and also by what else its web process may hold.
+  const bool own_page = shows_own_page(*view) && !view->shares_process_with_stray();
   // Nothing a message says can win a view that no grant admits as it is now (a granted view showing
   // a web page), so its message is read no further than its command's name: a page that floods the
   // channel costs next to nothing.

@@ -94,6 +94,7 @@ class GtkBackend final : public Backend, public std::enable_shared_from_this<Gtk
   Result<HostView*> view_or_error(std::string_view label);
 
   Result<View> add_view_now(const Window& w, ViewBuilder b, LogicalPosition pos, LogicalSize size);
+  HostView* own_pages_view(WebKitWebContext* profile);
   void watch_loads(HostView& view, PageLoadHandler handler);
   void trim_own_page_menus(HostView& view);
   void window_event(const std::string& label, const WindowEvent& event);
