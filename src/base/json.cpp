@@ -35,6 +35,10 @@ Result<Json> json_parse(std::string_view text, int max_depth) {
   });
 }
 
+std::string json_dump(const Json& value, JsonChars chars) {
+  return value.dump(-1, ' ', chars == JsonChars::kEscaped, Json::error_handler_t::replace);
+}
+
 const char* json_type_name(const Json& v) { return v.type_name(); }
 
 }  // namespace base

@@ -17,6 +17,16 @@ Result<Json> json_parse(std::string_view text);
 // are refused.
 Result<Json> json_parse(std::string_view text, int max_depth);
 
+// How json_dump writes the characters outside ASCII.
+enum class JsonChars {
+  kUtf8,     // as they are
+  kEscaped,  // as \u escapes, for a text that is put inside a script
+};
+
+// The compact JSON text of `value`. It never fails: a string that is not valid UTF-8 (text from a
+// page or a file) is written with U+FFFD in place of each ill-formed part.
+std::string json_dump(const Json& value, JsonChars chars = JsonChars::kUtf8);
+
 // The JSON type name of a value, as error texts say it ("string", "object", "number", ...).
 const char* json_type_name(const Json& v);
 

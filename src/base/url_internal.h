@@ -1,12 +1,14 @@
 #pragma once
-// Pieces that the URL module's own files share: percent-encode sets, UTF-8 repair and host
-// parsing. Not part of the module's public face; only src/base/url*.cpp and the module's tests
-// include it.
+// Pieces that the URL module's own files share: percent-encode sets and host parsing (the UTF-8
+// check and repair are base's own, in unicode.h). Not part of the module's public face; only
+// src/base/url*.cpp and the module's tests include it.
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "base/unicode.h"
 
 namespace base::url_detail {
 
@@ -65,12 +67,6 @@ inline bool in_encode_set(unsigned char c, EncodeSet set) { return (kEncodeTable
 
 // Appends `text`, percent-encoding every byte in `set` as "%XX" (upper-case hex).
 void append_percent_encoded(std::string& out, std::string_view text, EncodeSet set);
-
-// True when `text` is well-formed UTF-8.
-bool is_valid_utf8(std::string_view text);
-// `text` with every ill-formed UTF-8 sequence replaced by U+FFFD, the way a UTF-8 decoder
-// replaces them (one replacement per maximal ill-formed subpart).
-std::string repair_utf8(std::string_view text);
 
 constexpr bool is_ascii_alpha(int c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 constexpr bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }

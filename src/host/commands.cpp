@@ -7,7 +7,7 @@
 
 #include "base/thread.h"
 #include "host/host.h"
-#include "host/page_calls.h"
+#include "host/call_delivery.h"
 
 namespace host {
 

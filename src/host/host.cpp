@@ -1,7 +1,7 @@
 // The platform-independent half of the host: builders, the runtime slot behind run_app, and the
 // handle operations, each of which forwards to the platform's Backend by label.
 
-#include "host/host.h"
+#include "host/backend.h"
 
 #include <mutex>
 #include <utility>

@@ -31,6 +31,10 @@ uint64_t fresh_nonce() {
 
 }  // namespace
 
+std::string own_origin() { return std::string(kOwnScheme) + "://" + std::string(kOwnHost); }
+
+bool is_own_origin(const Url& address) { return address.origin() == own_origin(); }
+
 std::string policy_text(const std::vector<std::pair<std::string, std::string>>& directives) {
   std::string text;
   for (const auto& [name, sources] : directives) {

@@ -1,5 +1,6 @@
 #pragma once
-// Serving the application's own pages under obrinthal://app with their content-security policy.
+// The application's own origin, obrinthal://app, and serving its pages there with their
+// content-security policy.
 
 #include <optional>
 #include <string>
@@ -8,6 +9,14 @@
 #include "host/host.h"
 
 namespace host {
+
+// The origin the host serves the own pages under: "obrinthal://app".
+std::string own_origin();
+
+// Whether `address` lies on the own origin. Both hosts judge a view's page with this before a grant
+// for own pages may admit its calls. The origin is scheme, host and port together, as the page's
+// own `location.origin` has it, so obrinthal://app:8080 is another origin and no own page.
+bool is_own_origin(const Url& address);
 
 struct ServedPage {
   std::string body;

@@ -1,5 +1,5 @@
 #pragma once
-// Fixed values the shell shares with the pages, the bridge and the context.
+// Fixed values the shell shares with the pages, the panel shim and the context.
 
 #include <string_view>
 

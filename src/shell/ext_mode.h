@@ -15,9 +15,9 @@ std::string_view extension_mode();
 
 // The panel's probe of the stored mode: one expression whose value is the mode or "pending".
 extern const char* const mode_probe_script;
-// The bridge that replaces chrome.tabs.create and chrome.commands.getAll in extension pages and
-// defines window.__obDesktop.run and cycle.
-std::string bridge_script();
+// The panel's shim around the extension: it replaces chrome.tabs.create and chrome.commands.getAll
+// in extension pages and defines window.__obDesktop.run and cycle.
+std::string panel_shim_script();
 
 void ext_mode_watch_entry(const host::View& panel);
 void ext_mode_watch_loop(const host::View& panel);

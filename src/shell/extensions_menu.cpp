@@ -54,7 +54,8 @@ base::Status extensions_menu(const host::App& app, const std::map<std::string, b
   if (!window) return base::error(std::string(kMainWindowMissing));
   const std::string mode(current_ext_mode());
 
-  const std::string script = "obRender(" + base::Json(mode).dump() + ", " + filter_colors(colors).dump() + ")";
+  const std::string script =
+      "obRender(" + base::json_dump(base::Json(mode)) + ", " + base::json_dump(filter_colors(colors)) + ")";
   if (auto rendered = host::eval_in_view(*menu, script); !rendered) return rendered;
 
   auto scale_read = host::window_scale_factor(*window);

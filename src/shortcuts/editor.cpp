@@ -13,14 +13,12 @@
 
 namespace shortcuts {
 
-std::atomic<bool> shortcut_editor_open{false};
-
 namespace {
 
 // obRender(current, defaults, colours): each compact JSON, no semicolon.
 std::string render_call(const Keys& current, const Keys& defaults, const base::Json& colors) {
   return "obRender(" + keys_to_json_bytes(current) + ", " + keys_to_json_bytes(defaults) + ", " +
-         colors.dump(-1, ' ', false, base::Json::error_handler_t::replace) + ")";
+         base::json_dump(colors) + ")";
 }
 
 // The left edge that centres the editor in the window's logical width, never left of the window.
@@ -40,9 +38,7 @@ base::Status show_shortcuts(const host::App& app, const std::map<std::string, ba
   const auto window = host::lookup_window(app, "main");
   if (!window) return base::error(std::string(shell::kMainWindowMissing));
 
-  shortcut_editor_open.exchange(true);
-  shortcuts_registered.exchange(false);
-  unregister_shortcuts(app);
+  pause_shortcuts_for_editor(app);
 
   const base::Json kept = shell::filter_colors(colors);
   const Keys defaults = default_keys();
@@ -72,7 +68,7 @@ base::Result<Keys> save_shortcuts(const host::App& app, const Keys& keys) {
 }
 
 base::Status close_shortcuts(const host::App& app) {
-  shortcut_editor_open.exchange(false);
+  resume_shortcuts_after_editor();
   const auto view = host::lookup_view(app, "shortcuts");
   if (!view) return base::error(std::string(kEditorMissing));
   return host::hide_view(*view);

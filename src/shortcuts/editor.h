@@ -3,7 +3,6 @@
 // area by the toolbar, and its three commands. While it is open the hotkeys stay off, so the keys
 // the user presses reach the page.
 
-#include <atomic>
 #include <map>
 #include <string>
 #include <string_view>
@@ -25,16 +24,13 @@ inline constexpr double kEditorFallbackLeft = 420;
 inline constexpr std::string_view kEditorMissing = "shortcut editor missing";
 inline constexpr std::string_view kNoDataFolder = "no data folder";
 
-// True from the start of show_shortcuts until close_shortcuts; read by the focus watcher.
-extern std::atomic<bool> shortcut_editor_open;
-
-// Switches the hotkeys off, renders the page with the stored and the default record in the
-// toolbar's colours, places the view, shows and focuses it.
+// Asks registration to switch the hotkeys off, renders the page with the stored and the default
+// record in the toolbar's colours, places the view, shows and focuses it.
 base::Status show_shortcuts(const host::App& app, const std::map<std::string, base::Json>& colors);
 // Validates the record, stores it, makes it the record in force and tells the panel; the stored,
 // normalised record.
 base::Result<Keys> save_shortcuts(const host::App& app, const Keys& keys);
-// Clears the editor flag, even when hiding the view then fails.
+// Tells registration that the editor has closed, even when hiding the view then fails.
 base::Status close_shortcuts(const host::App& app);
 
 std::string editor_error_text(const base::Error& error);

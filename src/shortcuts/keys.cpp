@@ -5,7 +5,7 @@ namespace shortcuts {
 Keys default_keys() { return Keys{"Ctrl+Shift+X", "Ctrl+Shift+Z", ""}; }
 
 std::string json_quote(const std::string& text) {
-  return base::Json(text).dump(-1, ' ', false, base::Json::error_handler_t::replace);
+  return base::json_dump(base::Json(text));
 }
 
 base::Json keys_to_value(const Keys& keys) {

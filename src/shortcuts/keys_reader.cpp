@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/unicode.h"
+
 namespace shortcuts {
 namespace {
 
@@ -200,24 +202,6 @@ class FileReader {
     return base::ok();
   }
 
-  static void append_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
   std::optional<uint32_t> read_hex4() {
     if (b_.size() - pos_ < 4) return std::nullopt;
     uint32_t v = 0;
@@ -230,22 +214,6 @@ class FileReader {
       else return std::nullopt;
     }
     return v;
-  }
-
-  // Length of the well-formed UTF-8 sequence at pos_, or 0.
-  std::size_t utf8_sequence_length() const {
-    auto byte = [&](std::size_t i) -> unsigned { return pos_ + i < b_.size() ? static_cast<unsigned char>(b_[pos_ + i]) : 0u; };
-    const unsigned c0 = byte(0);
-    auto cont = [&](std::size_t i, unsigned lo = 0x80, unsigned hi = 0xBF) { return byte(i) >= lo && byte(i) <= hi; };
-    if (c0 < 0x80) return 1;
-    if (c0 >= 0xC2 && c0 <= 0xDF) return cont(1) ? 2 : 0;
-    if (c0 == 0xE0) return cont(1, 0xA0) && cont(2) ? 3 : 0;
-    if (c0 == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;  // no surrogates
-    if (c0 >= 0xE1 && c0 <= 0xEF) return cont(1) && cont(2) ? 3 : 0;
-    if (c0 == 0xF0) return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
-    if (c0 >= 0xF1 && c0 <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
-    if (c0 == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
-    return 0;
   }
 
   base::Result<std::string> read_string() {
@@ -283,14 +251,14 @@ class FileReader {
               if (!low || *low < 0xDC00 || *low > 0xDFFF) return fail("lone surrogate");
               *cp = 0x10000 + ((*cp - 0xD800) << 10) + (*low - 0xDC00);
             }
-            append_utf8(out, *cp);
+            base::append_utf8(out, *cp);
             break;
           }
           default: return fail("invalid escape");
         }
         continue;
       }
-      const std::size_t n = utf8_sequence_length();
+      const std::size_t n = base::utf8_sequence_length(b_, pos_);
       if (n == 0) return fail("invalid UTF-8");
       out.append(b_.substr(pos_, n));
       pos_ += n;

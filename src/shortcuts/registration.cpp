@@ -9,14 +9,15 @@
 #include "base/log.h"
 #include "base/thread.h"
 #include "shortcuts/actions.h"
-#include "shortcuts/editor.h"
-#include "shortcuts/hotkey_text.h"
 #include "shortcuts/keys_cache.h"
 #include "shortcuts/reserved.h"
 
 namespace shortcuts {
 
 std::atomic<bool> shortcuts_registered{false};
+std::atomic<bool> shortcut_editor_open{false};
+
+uint32_t hotkey_id(const host::Hotkey& hotkey) { return (hotkey.modifiers << 16) | hotkey.key_code; }
 
 ShortcutIdTable& shortcut_id_table() {
   static ShortcutIdTable table;
@@ -49,7 +50,7 @@ void register_shortcuts(const host::App& app) {
   auto& table = shortcut_id_table();
   std::lock_guard guard(table.lock);
   for (const auto& [text, action] : rows) {
-    const auto hotkey = parse_hotkey_text(text);
+    const auto hotkey = host::parse_hotkey_text(text);
     if (!hotkey) continue;
     if (auto taken = host::register_hotkey(app, *hotkey); taken) {
       table.bindings.push_back({hotkey_id(*hotkey), action});
@@ -58,6 +59,14 @@ void register_shortcuts(const host::App& app) {
     }
   }
 }
+
+void pause_shortcuts_for_editor(const host::App& app) {
+  shortcut_editor_open.exchange(true);
+  shortcuts_registered.exchange(false);
+  unregister_shortcuts(app);
+}
+
+void resume_shortcuts_after_editor() { shortcut_editor_open.exchange(false); }
 
 void focus_watch_entry(const host::App& app) { focus_watch_loop(app); }
 

@@ -16,6 +16,9 @@ namespace shortcuts {
 // How often the focus watcher looks at the window.
 inline constexpr auto kFocusPollInterval = std::chrono::milliseconds(200);
 
+// The number that identifies a hotkey in the binding table: the modifiers above the key code.
+uint32_t hotkey_id(const host::Hotkey& hotkey);
+
 struct ShortcutBinding {
   uint32_t id;  // hotkey_id of the registered hotkey
   ShortcutAction action;
@@ -30,6 +33,15 @@ ShortcutIdTable& shortcut_id_table();
 
 // The focus watcher's last decision whether the hotkeys should be on. Changed only by exchange.
 extern std::atomic<bool> shortcuts_registered;
+
+// True while the shortcut editor is open (from the start of show_shortcuts until close_shortcuts):
+// the hotkeys stay off then, so the keys the user presses reach the editor's page.
+extern std::atomic<bool> shortcut_editor_open;
+
+// Main thread. The editor opens: the hotkeys go off at once and stay off until it has closed.
+void pause_shortcuts_for_editor(const host::App& app);
+// The editor has closed: the focus watcher switches the hotkeys on again at its next look.
+void resume_shortcuts_after_editor();
 
 // Main thread. Replaces whatever is registered by the reserved browser keys and the user's keys;
 // registers nothing, silently, where the session has no hotkey service.

@@ -151,7 +151,7 @@ TYPED_TEST_P(HostContract, OnceTheLoopHasEndedPostsFailAndAWaitingQueryReturns) 
   auto panel = host::add_child_view(this->main_window(), host::new_view_builder("panel", "index.html"), {}, {10, 10});
   ASSERT_TRUE(panel.ok()) << panel.error_text();
   // The main thread does not pump while the query waits; ending the loop answers it.
-  auto asked = std::async(std::launch::async, [&] { return host::window_is_focused(this->main_window()); });
+  auto asked = std::async(std::launch::async, [&] { return host::window_inner_size(this->main_window()); });
   this->wait_for_post();
   this->end_loop();
   auto answer = asked.get();

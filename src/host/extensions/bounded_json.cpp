@@ -1,18 +1,11 @@
 #include "host/extensions/bounded_json.h"
 
-#include <memory>
 #include <string>
 
 #include "host/glib/gobject.h"
+#include "host/glib/resources.h"
 
 namespace host::extensions {
-namespace {
-
-struct BytesUnref {
-  void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
-};
-
-}  // namespace
 
 base::Result<base::Json> parse_bounded_json(std::string_view text) {
   if (text.size() > kMaxMessageBytes) return base::error("the message is too large");
@@ -30,15 +23,11 @@ base::Result<std::string> posted_text(JSCValue* value, std::size_t max_bytes) {
   auto length = glib::adopt(jsc_value_object_get_property(value, "length"));
   if (!length || !jsc_value_is_number(length.get())) return base::error("the message is not text");
   if (jsc_value_to_double(length.get()) > static_cast<double>(max_bytes)) return too_large();
-  std::unique_ptr<GBytes, BytesUnref> bytes(jsc_value_to_string_as_bytes(value));
+  glib::Bytes bytes(jsc_value_to_string_as_bytes(value));
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
   if (size > max_bytes) return too_large();
   return std::string(data ? data : "", size);
-}
-
-std::string json_text(const base::Json& value) {
-  return value.dump(-1, ' ', false, base::Json::error_handler_t::replace);
 }
 
 }  // namespace host::extensions

@@ -24,7 +24,4 @@ base::Result<base::Json> parse_bounded_json(std::string_view text);
 // is refused from its length alone, before it is copied out of the engine. `value` is a string.
 base::Result<std::string> posted_text(JSCValue* value, std::size_t max_bytes);
 
-// The text of a value; invalid UTF-8 in strings is replaced rather than thrown on.
-std::string json_text(const base::Json& value);
-
 }  // namespace host::extensions

@@ -6,26 +6,20 @@
 #include <string_view>
 
 #include "host/extensions/bounded_json.h"
-#include "host/extensions/page_calls.h"
+#include "host/extensions/world_calls.h"
 #include "host/extensions/request.h"
 #include "host/extensions/scheme.h"
 #include "host/extensions/scripts.h"
 #include "host/extensions/storage.h"
 #include "host/extensions/worlds.h"
 #include "host/glib/gobject.h"
+#include "host/glib/webkit.h"
 
 namespace host::extensions {
 
 using base::Json;
 
 namespace {
-
-struct UserScriptUnref {
-  void operator()(WebKitUserScript* script) const { webkit_user_script_unref(script); }
-};
-struct UserStyleSheetUnref {
-  void operator()(WebKitUserStyleSheet* sheet) const { webkit_user_style_sheet_unref(sheet); }
-};
 
 // A NULL-terminated list of C strings borrowed from `texts`; null when there are none.
 class CStringList {
@@ -50,7 +44,7 @@ struct ScriptPlacement {
 void add_script(WebKitUserContentManager* manager, const std::string& source, WebKitUserScriptInjectionTime time,
                 const ScriptPlacement& where) {
   CStringList allow(where.allow), block(where.block);
-  std::unique_ptr<WebKitUserScript, UserScriptUnref> script(
+  glib::UserScript script(
       where.world ? webkit_user_script_new_for_world(source.c_str(), where.frames, time, where.world, allow.get(),
                                                      block.get())
                   : webkit_user_script_new(source.c_str(), where.frames, time, allow.get(), block.get()));
@@ -62,7 +56,7 @@ void add_script(WebKitUserContentManager* manager, const std::string& source, We
 // importance take precedence over them.
 void add_style_sheet(WebKitUserContentManager* manager, const std::string& source, const ScriptPlacement& where) {
   CStringList allow(where.allow), block(where.block);
-  std::unique_ptr<WebKitUserStyleSheet, UserStyleSheetUnref> sheet(webkit_user_style_sheet_new_for_world(
+  glib::UserStyleSheet sheet(webkit_user_style_sheet_new_for_world(
       source.c_str(), where.frames, WEBKIT_USER_STYLE_LEVEL_USER, where.world, allow.get(), block.get()));
   webkit_user_content_manager_add_style_sheet(manager, sheet.get());
 }

@@ -5,14 +5,14 @@
 #include "base/files.h"
 #include "host/extensions/resource.h"
 #include "host/glib/gobject.h"
+#include "host/glib/resources.h"
 
 namespace host::extensions {
 namespace {
 
 void fail_request(WebKitURISchemeRequest* request, GIOErrorEnum code, const std::string& text) {
-  GError* error = g_error_new_literal(G_IO_ERROR, code, text.c_str());
-  webkit_uri_scheme_request_finish_error(request, error);
-  g_error_free(error);
+  glib::OwnedError error(g_error_new_literal(G_IO_ERROR, code, text.c_str()));
+  webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
 void answer(WebKitURISchemeRequest* request, const ExtensionFolders& folders) {
@@ -37,9 +37,8 @@ void answer(WebKitURISchemeRequest* request, const ExtensionFolders& folders) {
     fail_request(request, G_IO_ERROR_FAILED, bytes.error_text());
     return;
   }
-  GBytes* data = g_bytes_new(bytes->data(), bytes->size());
-  auto stream = glib::adopt(g_memory_input_stream_new_from_bytes(data));
-  g_bytes_unref(data);
+  glib::Bytes data(g_bytes_new(bytes->data(), bytes->size()));
+  auto stream = glib::adopt(g_memory_input_stream_new_from_bytes(data.get()));
   auto response = glib::adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(bytes->size())));
   const std::string type = content_type_for(found.file);
   webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());

@@ -1,6 +1,6 @@
 #include "host/extensions/scripts.h"
 
-#include "host/extensions/bounded_json.h"
+#include "base/json.h"
 
 namespace host::extensions {
 namespace js {
@@ -18,7 +18,7 @@ std::string extension_relay_script() { return js::extension_relay; }
 
 std::string content_world_script(std::string_view extension_id, std::string_view channel) {
   return std::string("(") + js::content_world + ")(" + js::chrome_api + ", " +
-         json_text(base::Json(std::string(extension_id))) + ", " + json_text(base::Json(std::string(channel))) +
+         base::json_dump(base::Json(std::string(extension_id))) + ", " + base::json_dump(base::Json(std::string(channel))) +
          ");\n";
 }
 

@@ -87,7 +87,7 @@ base::Result<Json> StorageArea::clear() {
 
 base::Result<Json> StorageArea::commit(Json next, Json changes) {
   if (changes.empty()) return changes;
-  const std::string text = json_text(next);
+  const std::string text = base::json_dump(next);
   if (text.size() > kMaxStorageBytes) {
     return base::error("cannot write the extension's storage: it would be larger than the limit of " +
                        std::to_string(kMaxStorageBytes) + " bytes");

@@ -5,7 +5,8 @@
 #include <utility>
 
 #include "host/fake/fake_host.h"
-#include "host/page_calls.h"
+#include "host/own_pages.h"
+#include "host/call_delivery.h"
 
 namespace host::fake {
 
@@ -29,7 +30,7 @@ std::optional<Url> page_url(const std::variant<std::string, Url>& page) {
   if (const auto* u = std::get_if<Url>(&page)) return *u;
   std::string path = std::get<std::string>(page);
   if (!path.empty() && path.front() == '/') path.erase(0, 1);
-  Result<Url> u = base::parse_url(std::string(kOwnScheme) + "://" + std::string(kOwnHost) + "/" + path);
+  Result<Url> u = base::parse_url(own_origin() + "/" + path);
   if (!u) return std::nullopt;
   return std::move(u).value();
 }
@@ -56,7 +57,7 @@ void PrintTo(const Op& op, std::ostream* os) {
   *os << "}";
 }
 
-std::string hotkey_text(const Hotkey& hotkey) {
+std::string hotkey_code_text(const Hotkey& hotkey) {
   std::string out;
   const std::pair<uint32_t, const char*> names[] = {
       {kCtrl, "Ctrl+"}, {kAlt, "Alt+"}, {kShift, "Shift+"}, {kSuper, "Super+"}};
@@ -411,12 +412,17 @@ Result<double> FakeBackend::window_scale_factor(const std::string& label) {
   });
 }
 
+// As the real host, from the focus state it keeps: at once, on any thread, with no pump.
 Result<bool> FakeBackend::window_is_focused(const std::string& label) {
-  return ask<bool>("window_is_focused", label, "", [this, label]() -> Result<bool> {
-    FakeWindow* w = find_window(label);
-    if (!w) return Error{"window " + label + " not found"};
-    return w->focused;
-  });
+  std::lock_guard lock(state_mutex_);
+  Result<bool> answer = Error{"window " + label + " not found"};
+  if (auto failure = take_failure("window_is_focused")) {
+    answer = Error{*failure};
+  } else if (FakeWindow* w = find_window(label)) {
+    answer = w->focused;
+  }
+  record("window_is_focused", label, "", answer ? std::string() : answer.error_text());
+  return answer;
 }
 
 Status FakeBackend::set_window_title(const std::string& label, const std::string& title) {
@@ -598,8 +604,9 @@ void FakeBackend::queue_script_outcome(const std::string& view, ScriptOutcome ou
 
 Status FakeBackend::emit_to_view(std::string_view label, std::string_view event, const Json& payload) {
   // An event for a view with no listener is lost, as on the real host: never an error.
-  std::string args = std::string(event) + " " + payload.dump(-1, ' ', false, Json::error_handler_t::replace);
-  return change("emit_to_view", std::string(label), std::move(args), [] { return base::ok(); });
+  std::string args = std::string(event) + " " + base::json_dump(payload);
+  return change("emit_to_view", std::string(label), std::move(args),
+                [] { return base::ok(); });
 }
 
 Status FakeBackend::run_on_main_thread(std::function<void()> fn) {
@@ -621,7 +628,7 @@ Status FakeBackend::run_on_main_thread(std::function<void()> fn) {
 }
 
 Status FakeBackend::register_hotkey(const Hotkey& hotkey) {
-  std::string text = hotkey_text(hotkey);
+  std::string text = hotkey_code_text(hotkey);
   return ask<void>("register_hotkey", "", text, [this, hotkey, text]() -> Status {
     if (hotkeys_unavailable_) return Error{*hotkeys_unavailable_};
     if (auto it = hotkey_refusals_.find(text); it != hotkey_refusals_.end()) return Error{it->second};
@@ -679,7 +686,7 @@ bool FakeBackend::press_hotkey(const std::string& text, HotkeyState state) {
   {
     std::lock_guard lock(state_mutex_);
     for (const Hotkey& h : hotkeys_) {
-      if (hotkey_text(h) == text) hotkey = h;
+      if (hotkey_code_text(h) == text) hotkey = h;
     }
     handler = hotkey_handler_;
   }
@@ -697,6 +704,10 @@ void FakeBackend::fire_window_event(const std::string& window, const WindowEvent
   {
     std::lock_guard lock(state_mutex_);
     if (auto it = window_handlers_.find(window); it != window_handlers_.end()) handlers = it->second;
+    // The focus the host keeps follows the window's own focus events.
+    FakeWindow* w = find_window(window);
+    if (w && (event.kind == WindowEventKind::Focused || event.kind == WindowEventKind::Unfocused))
+      w->focused = event.kind == WindowEventKind::Focused;
   }
   Window w(app(), window);
   for (const WindowEventHandler& h : handlers) h(w, event);
@@ -733,7 +744,7 @@ std::shared_ptr<FakeResponder> FakeBackend::invoke(const std::string& view, cons
   {
     std::lock_guard lock(state_mutex_);
     if (FakeView* v = find_view(view); v && v->url) {
-      own_page = v->url->scheme() == kOwnScheme && v->url->hostname() == kOwnHost;
+      own_page = is_own_origin(*v->url);
     }
     handler = command_handler_;
     grants = context_.grants;

@@ -41,8 +41,10 @@
 //   On the main thread an operation takes effect at once. From another thread it is queued and
 //   takes effect, in order, when the test pumps: pump_one(), pump_all(), or pump_until(predicate)
 //   (pumps and polls, generously); wait_for_posts(n) waits for posts without running them.
-//   Queries (window_inner_size, window_scale_factor, window_is_focused, view_url), create_window,
-//   add_child_view and the hotkey operations block their thread until the main thread pumps them.
+//   Queries (window_inner_size, window_scale_factor, view_url), create_window, add_child_view and
+//   the hotkey operations block their thread until the main thread pumps them. window_is_focused
+//   answers at once on any thread, from the focus flag, which set_window_focused sets and the
+//   Focused and Unfocused window events fired by fire_window_event follow.
 //   run_on_main_thread posts the same way (and is recorded when its closure runs). After
 //   shutdown() every post fails with "the main loop has ended" and a blocked query returns that
 //   error: call shutdown() at the end of a test that leaves threads behind.
@@ -89,7 +91,7 @@
 
 #include "base/clock.h"
 #include "base/thread_check.h"
-#include "host/host.h"
+#include "host/backend.h"
 
 namespace host::fake {
 
@@ -129,9 +131,10 @@ struct FakeView {
   std::optional<Url> url;
 };
 
-// The text by which the fake names a hotkey: present modifiers in the order Ctrl, Alt, Shift,
-// Super, then the code name ("#<key code>" when the hotkey carries none).
-std::string hotkey_text(const Hotkey& hotkey);
+// The text by which the fake records a hotkey: present modifiers in the order Ctrl, Alt, Shift,
+// Super, then the code name ("#<key code>" when the hotkey carries none), unlike hotkey_text, which
+// names the key as the user writes it.
+std::string hotkey_code_text(const Hotkey& hotkey);
 
 // ---------------------------------------------------------------------------------------------
 // A page's end of a call: it keeps every answer that reaches it.

@@ -16,6 +16,7 @@
 #include "base/result.h"
 #include "host/download_names.h"
 #include "host/glib/gobject.h"
+#include "host/glib/resources.h"
 
 namespace host::gtk {
 namespace {
@@ -114,7 +115,7 @@ void start(WebKitDownload* download) {
     return TRUE;
   });
   glib::connect(download, "failed", [t](WebKitDownload*, GError* error) {
-    fail(*t, !t->refused.empty() ? t->refused : error && error->message ? error->message : "unknown error");
+    fail(*t, !t->refused.empty() ? t->refused : glib::error_text(error));
   });
   glib::connect(download, "finished", [t](WebKitDownload*) { finish(*t); });
 }

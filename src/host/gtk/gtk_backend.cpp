@@ -6,12 +6,14 @@
 #include "base/paths.h"
 #include "host/extensions/bounded_json.h"
 #include "host/glib/gobject.h"
+#include "host/glib/webkit.h"
 #include "host/gtk/downloads.h"
 #include "host/gtk/native_view.h"
 #include "host/gtk/page_bridge.h"
 #include "host/gtk/page_menu.h"
 #include "host/gtk/reply.h"
-#include "host/page_calls.h"
+#include "host/own_pages.h"
+#include "host/call_delivery.h"
 
 namespace host::gtk {
 namespace {
@@ -26,17 +28,19 @@ std::string missing_view(std::string_view label) { return "view " + std::string(
 // An embedded page by relative name ("index.html#top") lies under the own origin.
 Result<Url> page_address(const std::variant<std::string, Url>& page) {
   if (const Url* url = std::get_if<Url>(&page)) return *url;
-  auto own = base::parse_url(std::string(kOwnScheme) + "://" + std::string(kOwnHost) + "/");
+  auto own = base::parse_url(own_origin() + "/");
   if (!own) return own.error();
   return base::parse_url(std::get<std::string>(page), &own.value());
 }
 
 void add_main_frame_script(WebKitUserContentManager* content, const std::string& source) {
-  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
+  glib::UserScript script(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(content, script.get());
 }
+
+// The host judges a view's page by the address it last committed, never by what the page says.
+bool shows_own_page(const HostView& view) { return view.committed() && is_own_origin(*view.committed()); }
 
 // Whether the widget, or a widget inside it, is its window's focus.
 bool holds_focus(GtkWidget* widget) {
@@ -90,6 +94,10 @@ GtkBackend::~GtkBackend() { shutdown(); }
 void GtkBackend::shutdown() {
   base::require_main_thread(queue_->main_thread(), "the host's shutdown");
   queue_->close();
+  {
+    std::lock_guard guard(window_focus_lock_);
+    window_focus_.clear();
+  }
   window_handlers_.clear();
   popups_.close_all();
   views_.clear();
@@ -130,13 +138,15 @@ Result<Window> GtkBackend::create_window(const App& app, const std::string& labe
     windows_.push_back(std::make_unique<HostWindow>(
         label, title, size, context_->default_window_icons,
         [this, label](const WindowEvent& e) { window_event(label, e); }, [this, label] { window_destroyed(label); }));
+    std::lock_guard guard(window_focus_lock_);
+    window_focus_[label] = false;  // until the window reports that it has the focus
     return Window(app, label);
   });
 }
 
 bool GtkBackend::has_window(std::string_view label) {
-  auto found = ask<bool>([this, label = std::string(label)]() -> Result<bool> { return find_window(label) != nullptr; });
-  return found && *found;
+  std::lock_guard guard(window_focus_lock_);
+  return window_focus_.find(label) != window_focus_.end();
 }
 
 Result<PhysicalSize> GtkBackend::window_inner_size(const std::string& label) {
@@ -153,11 +163,12 @@ Result<double> GtkBackend::window_scale_factor(const std::string& label) {
   });
 }
 
+// The focus as the window last reported it: the same answer the main thread would give, without
+// waking it. The focus watcher asks several times a second for as long as the program runs.
 Result<bool> GtkBackend::window_is_focused(const std::string& label) {
-  return ask<bool>([=, this]() -> Result<bool> {
-    if (HostWindow* w = find_window(label)) return w->focused();
-    return Error{missing_window(label)};
-  });
+  std::lock_guard guard(window_focus_lock_);
+  if (auto found = window_focus_.find(label); found != window_focus_.end()) return found->second;
+  return Error{missing_window(label)};
 }
 
 Status GtkBackend::set_window_title(const std::string& label, const std::string& title) {
@@ -178,6 +189,11 @@ void GtkBackend::on_window_event(const Window& w, WindowEventHandler handler) {
 }
 
 void GtkBackend::window_event(const std::string& label, const WindowEvent& event) {
+  if (event.kind == WindowEventKind::Focused || event.kind == WindowEventKind::Unfocused) {
+    std::lock_guard guard(window_focus_lock_);
+    if (auto known = window_focus_.find(label); known != window_focus_.end())
+      known->second = event.kind == WindowEventKind::Focused;
+  }
   auto found = window_handlers_.find(label);
   if (found == window_handlers_.end()) return;
   const auto handlers = found->second;  // a handler may register another
@@ -192,6 +208,10 @@ void GtkBackend::window_destroyed(const std::string& closed) {
   // The window's destroy signal is still running: its record goes once the loop is idle again.
   auto* retired = it->release();
   windows_.erase(it);
+  {
+    std::lock_guard guard(window_focus_lock_);
+    window_focus_.erase(label);
+  }
   g_idle_add_full(
       G_PRIORITY_DEFAULT_IDLE,
       [](gpointer w) -> gboolean {
@@ -243,10 +263,21 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
   }
 
   // A content manager of its own: the script-message signal carries no view, so the manager that
-  // received a message is what names the view.
+  // received a message is what names the view. A view made for the own pages, without extensions or
+  // pop-ups, joins the web process of the profile's other such views: each process costs tens of
+  // MiB, and pages that are all ours gain nothing from being kept apart. The engine's related-view
+  // constructor would also hand over the related view's content manager and settings; naming the
+  // related view as a property keeps both the view's own.
+  const bool own_pages =
+      !b.browser_extensions && !b.extensions_folder && !b.new_window_handler && is_own_origin(*address);
+  HostView* related = own_pages ? own_pages_view((*profile)->context.get()) : nullptr;
   auto content = glib::adopt(webkit_user_content_manager_new());
-  auto web_view = glib::keep(WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", (*profile)->context.get(), "user-content-manager", content.get(), nullptr)));
+  // The related view brings its web context along; the engine refuses both properties at once.
+  auto web_view = glib::keep(WEBKIT_WEB_VIEW(
+      related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related->web_view(), "user-content-manager",
+                             content.get(), nullptr)
+              : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", (*profile)->context.get(), "user-content-manager",
+                             content.get(), nullptr)));
   // A view with browser extensions either is the browser area of the extensions installed with it,
   // or shows their pages. The extension pages' own scripts go first, so that `chrome` is there for
   // the view's initialization scripts; their links open through the new-window handler.
@@ -258,7 +289,7 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
   } else if (shows_extension_pages) {
     if (auto attached = runtime->attach_extension_page_view(web_view.get()); !attached) return attached.error();
   }
-  add_main_frame_script(content.get(), bridge_script(b.label));
+  add_main_frame_script(content.get(), page_bridge_script(b.label));
   for (const std::string& script : b.init_scripts) add_main_frame_script(content.get(), script);
   // Extension pages open their links by script, with no click of the user's behind them; every other
   // page keeps the engine's rule that a window opens only in answer to one.
@@ -268,6 +299,7 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
 
   auto record = std::make_unique<HostView>(b.label, w.label(), std::move(web_view), std::move(content), pos);
   HostView& view = *record;
+  if (own_pages) view.join(related ? related->own_pages_process() : std::make_shared<OwnPagesProcess>());
   // A view that no grant names, whatever page it shows, gets no channel: what its pages send, pop-ups
   // and frames included, never reaches this process, so no flood and no huge message costs it anything.
   if (view_holds_grant(context_->grants, b.label, true)) {
@@ -315,12 +347,23 @@ void GtkBackend::watch_loads(HostView& view, PageLoadHandler handler) {
                                if (auto parsed = base::parse_url(uri)) address = std::move(parsed.value());
                              }
                              if (event == WEBKIT_LOAD_COMMITTED) v->set_committed(address);
+                             if (event != WEBKIT_LOAD_FINISHED && !(address && is_own_origin(*address))) v->stray();
                              if (!handler || !address) return;
                              if (event == WEBKIT_LOAD_STARTED)
                                handler(View(App(shared_from_this()), label), *address, PageLoadPhase::Started);
                              else if (event == WEBKIT_LOAD_FINISHED)
                                handler(View(App(shared_from_this()), label), *address, PageLoadPhase::Finished);
                            }));
+}
+
+// A view of this profile in a web process that has held nothing but own pages, for a new own-page
+// view to share; null when there is none.
+HostView* GtkBackend::own_pages_view(WebKitWebContext* profile) {
+  for (auto& v : views_) {
+    const auto& process = v->own_pages_process();
+    if (process && process->strayed == 0 && webkit_web_view_get_context(v->web_view()) == profile) return v.get();
+  }
+  return nullptr;
 }
 
 // While the view shows an own page, its page menu keeps only the editing items; the browser area,
@@ -331,7 +374,7 @@ void GtkBackend::trim_own_page_menus(HostView& view) {
                            [this, label = view.label()](WebKitWebView* web_view, WebKitContextMenu* menu, GdkEvent*,
                                                         WebKitHitTestResult*) -> gboolean {
                              HostView* v = find_view(label);
-                             if (!v || v->web_view() != web_view || !is_own_origin(v->committed())) return FALSE;
+                             if (!v || v->web_view() != web_view || !shows_own_page(*v)) return FALSE;
                              return keep_editing_items(menu) ? FALSE : TRUE;
                            }));
 }
@@ -488,7 +531,8 @@ gboolean GtkBackend::page_message(const std::string& label, JSCValue* value, Web
     responder->reject("page message refused: not a text");
     return TRUE;
   }
-  const bool own_page = is_own_origin(view->committed());
+  // A view is judged by the page it shows, and also by what else its web process may hold.
+  const bool own_page = shows_own_page(*view) && !view->shares_process_with_stray();
   // Nothing a message says can win a view that no grant admits as it is now (a granted view showing
   // a web page), so its message is read no further than its command's name: a page that floods the
   // channel costs next to nothing.
@@ -579,7 +623,7 @@ Status GtkBackend::register_hotkey(const Hotkey& hotkey) {
 Status GtkBackend::unregister_all_hotkeys() {
   return ask<void>([this]() -> Status {
     if (!hotkeys_) return Error{std::string(kNoHotkeys)};
-    return hotkeys_->unregister_all_hotkeys();
+    return hotkeys_->unregister_all();
   });
 }
 

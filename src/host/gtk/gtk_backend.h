@@ -3,23 +3,26 @@
 //
 // Native objects live on the main thread and are looked up by label at each use. Every operation
 // may be called from any thread: on the main thread it takes effect at once; from another thread a
-// request is queued to the main loop in order and a query waits for the main thread's answer.
+// request is queued to the main loop in order and a query waits for the main thread's answer. Which
+// windows exist and which has the focus is kept apart as well, up to date from GTK's own events, so
+// a thread that polls it never wakes the main loop.
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <webkit2/webkit2.h>
 
+#include "host/backend.h"
 #include "host/gtk/host_view.h"
 #include "host/gtk/host_window.h"
 #include "host/gtk/main_queue.h"
 #include "host/gtk/popups.h"
 #include "host/gtk/profiles.h"
 #include "host/gtk/services.h"
-#include "host/host.h"
 
 namespace host::gtk {
 
@@ -91,6 +94,7 @@ class GtkBackend final : public Backend, public std::enable_shared_from_this<Gtk
   Result<HostView*> view_or_error(std::string_view label);
 
   Result<View> add_view_now(const Window& w, ViewBuilder b, LogicalPosition pos, LogicalSize size);
+  HostView* own_pages_view(WebKitWebContext* profile);
   void watch_loads(HostView& view, PageLoadHandler handler);
   void trim_own_page_menus(HostView& view);
   void window_event(const std::string& label, const WindowEvent& event);
@@ -111,6 +115,10 @@ class GtkBackend final : public Backend, public std::enable_shared_from_this<Gtk
   std::vector<std::unique_ptr<HostWindow>> windows_;
   std::vector<std::unique_ptr<HostView>> views_;  // in creation order, which is their stacking order
   std::map<std::string, std::vector<WindowEventHandler>, std::less<>> window_handlers_;
+  // Label -> whether the window has the keyboard focus, for every window there is. Written on the
+  // main thread as windows come and go and as they report their focus; read from any thread.
+  mutable std::mutex window_focus_lock_;
+  std::map<std::string, bool, std::less<>> window_focus_;
   uint64_t next_listener_ = 1;
   uint64_t focus_count_ = 0;  // moves on whenever a view becomes its window's focus
 };

@@ -2,8 +2,8 @@
 // run_app on GTK: builds the backend, runs the setup callback once on the main thread when the loop
 // has started, then runs the loop until the last window closes.
 
+#include "host/backend.h"
 #include "host/gtk/services.h"
-#include "host/host.h"
 
 namespace host::gtk {
 

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,13 @@
 #include "host/host.h"
 
 namespace host::gtk {
+
+// The web process that the views made for the own pages of one profile share. A page from
+// elsewhere in any of them runs in that process too, where it could post through every view's
+// channel; the engine keeps it there, as it keeps a related view's loads in its process.
+struct OwnPagesProcess {
+  int strayed = 0;  // views in it that have started to load a page from elsewhere
+};
 
 class HostView {
  public:
@@ -37,6 +45,20 @@ class HostView {
   const std::optional<Url>& committed() const { return committed_; }
   void set_committed(std::optional<Url> address) { committed_ = std::move(address); }
 
+  // The web process this view shares with the other views made for the own pages in its profile,
+  // or null for a view made for anything else.
+  const std::shared_ptr<OwnPagesProcess>& own_pages_process() const { return own_pages_process_; }
+  void join(std::shared_ptr<OwnPagesProcess> process) { own_pages_process_ = std::move(process); }
+  // Notes that the view has started to load a page from elsewhere than the own origin.
+  void stray() {
+    if (own_pages_process_ && !strayed_) ++own_pages_process_->strayed;
+    strayed_ = true;
+  }
+  // Whether another view has brought a page from elsewhere into this view's web process.
+  bool shares_process_with_stray() const {
+    return own_pages_process_ && own_pages_process_->strayed > (strayed_ ? 1 : 0);
+  }
+
   LogicalPosition position() const { return position_; }
   void set_position(LogicalPosition p) { position_ = p; }
 
@@ -51,6 +73,8 @@ class HostView {
   glib::Owned<WebKitUserContentManager> content_;
   LogicalPosition position_;
   std::optional<Url> committed_;
+  std::shared_ptr<OwnPagesProcess> own_pages_process_;
+  bool strayed_ = false;
   uint64_t focused_at_ = 0;
   std::vector<std::pair<gpointer, gulong>> connections_;
 };

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/glib/resources.h"
+
 namespace host::gtk {
 
 namespace {
@@ -16,11 +18,9 @@ glib::Owned<GdkPixbuf> icon_pixbuf(const Icon& icon) {
   if (icon.width == 0 || icon.height == 0 ||
       icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4)
     return nullptr;
-  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-  auto pixbuf = glib::adopt(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                                      static_cast<int>(icon.height), static_cast<int>(icon.width) * 4));
-  g_bytes_unref(bytes);
-  return pixbuf;
+  glib::Bytes bytes(g_bytes_new(icon.rgba.data(), icon.rgba.size()));
+  return glib::adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                               static_cast<int>(icon.height), static_cast<int>(icon.width) * 4));
 }
 
 // The window is shown when it is made, and GTK paints it first once setup has created the views:
@@ -102,6 +102,7 @@ HostWindow::HostWindow(std::string label, const std::string& title, LogicalSize 
 }
 
 HostWindow::~HostWindow() {
+  if (recheck_focus_ != 0) g_source_remove(recheck_focus_);
   if (filtered_) gdk_window_remove_filter(filtered_.get(), &HostWindow::filter_focus, this);
   // No report from a window the host itself takes down.
   for (gulong id : handlers_)
@@ -155,7 +156,21 @@ GdkFilterReturn HostWindow::filter_focus(GdkXEvent* xevent, GdkEvent*, gpointer 
   }
   if (detail == NotifyInferior || detail == NotifyPointer || detail == NotifyPointerRoot || detail == NotifyDetailNone)
     return GDK_FILTER_CONTINUE;
-  self->held_by_grab_ = !focus_in && mode == NotifyGrab;
+  const bool held = !focus_in && mode == NotifyGrab;
+  if (held == self->held_by_grab_) return GDK_FILTER_CONTINUE;
+  self->held_by_grab_ = held;
+  // GTK may leave the window's active state as it was (the focus moved away while the key was held,
+  // and GTK ignores focus changes during a grab), so nothing else would report the change.
+  if (self->recheck_focus_ == 0) {
+    self->recheck_focus_ = g_idle_add(
+        [](gpointer data) -> gboolean {
+          auto* window = static_cast<HostWindow*>(data);
+          window->recheck_focus_ = 0;
+          if (!window->destroyed_) window->report_focus();
+          return G_SOURCE_REMOVE;
+        },
+        self);
+  }
   return GDK_FILTER_CONTINUE;
 }
 

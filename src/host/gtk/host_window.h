@@ -39,6 +39,7 @@ class HostWindow {
 
  private:
   static GdkFilterReturn filter_focus(GdkXEvent* xevent, GdkEvent* event, gpointer self);
+  // Reports Focused or Unfocused when focused() has changed since the last report.
   void report_focus();
 
   std::string label_;
@@ -50,6 +51,7 @@ class HostWindow {
   std::function<void()> on_destroyed_;
   bool destroyed_ = false;
   bool held_by_grab_ = false;
+  guint recheck_focus_ = 0;  // an idle source that reports the focus once GTK has handled a focus event
   bool reported_focus_ = false;
   std::optional<PhysicalSize> last_size_;
   std::optional<std::pair<int, int>> last_position_;

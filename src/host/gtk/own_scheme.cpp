@@ -3,16 +3,16 @@
 #include <string>
 
 #include "host/glib/gobject.h"
+#include "host/glib/resources.h"
 #include "host/own_pages.h"
 
 namespace host::gtk {
 namespace {
 
 void fail_not_found(WebKitURISchemeRequest* request) {
-  GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s",
-                              webkit_uri_scheme_request_get_uri(request));
-  webkit_uri_scheme_request_finish_error(request, error);
-  g_error_free(error);
+  glib::OwnedError error(
+      g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", webkit_uri_scheme_request_get_uri(request)));
+  webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
 void answer(WebKitURISchemeRequest* request, const Context& context) {
@@ -22,9 +22,8 @@ void answer(WebKitURISchemeRequest* request, const Context& context) {
   if (!page) return fail_not_found(request);
 
   const gsize length = page->body.size();
-  GBytes* bytes = g_bytes_new_take(g_memdup2(page->body.data(), length), length);
-  auto stream = glib::adopt(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
+  glib::Bytes bytes(g_bytes_new_take(g_memdup2(page->body.data(), length), length));
+  auto stream = glib::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
   auto response = glib::adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
   webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
   webkit_uri_scheme_response_set_content_type(response.get(), page->content_type.c_str());

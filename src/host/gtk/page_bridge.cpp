@@ -2,9 +2,12 @@
 
 #include "base/json.h"
 #include "host/extensions/bounded_json.h"
-#include "host/page_calls.h"
+#include "host/call_delivery.h"
 
 namespace host::gtk {
+namespace js {
+extern const char page_bridge[];
+}  // namespace js
 
 Result<PageMessage> parse_page_message(std::string_view text) {
   auto parsed = extensions::parse_bounded_json(text);
@@ -37,59 +40,21 @@ std::string unread_refusal(std::string_view head, std::string_view view_label) {
   return "page message refused: view " + std::string(view_label) + " may call no command";
 }
 
-std::string json_text(const Json& value) { return value.dump(-1, ' ', true, Json::error_handler_t::replace); }
-
 namespace {
+
+// JSON text for the page, safe inside a script.
+std::string script_json(const Json& value) { return base::json_dump(value, base::JsonChars::kEscaped); }
 
 // Puts the JSON text of `value` in place of every `name` in `script`.
 void put(std::string& script, std::string_view name, std::string_view value) {
-  const std::string text = json_text(Json(std::string(value)));
+  const std::string text = script_json(Json(std::string(value)));
   for (auto at = script.find(name); at != std::string::npos; at = script.find(name, at + text.size()))
     script.replace(at, name.size(), text);
 }
 
 const std::string& bridge_template() {
   static const std::string script = [] {
-    std::string s = R"JS((function () {
-  'use strict';
-  if (window.__obDesktopHost) return;
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const channel = handlers && handlers[CHANNEL];
-  const listeners = new Map();
-  function send(cmd, args) {
-    if (!channel) return Promise.reject(REFUSAL_BEFORE + String(cmd) + REFUSAL_AFTER);
-    let text;
-    try {
-      text = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
-    } catch (e) {
-      return Promise.reject(String(e));
-    }
-    return channel.postMessage(text).then(
-      (reply) => (typeof reply === 'string' ? JSON.parse(reply) : null),
-      (e) => { throw (e && typeof e.message === 'string') ? e.message : String(e); });
-  }
-  const host = {
-    invoke: (cmd, args) => send(cmd, args),
-    listen: (event, handler) => send(LISTEN, { event }).then((id) => {
-      listeners.set(id, { event, handler });
-      return id;
-    }),
-    unlisten: (event, id) => send(UNLISTEN, { event, id }).then(() => { listeners.delete(id); }),
-    emit: (event, payload) => send(EMIT, { event, payload }),
-    emitTo: (label, event, payload) => send(EMIT_TO, { label, event, payload }),
-  };
-  Object.defineProperty(host, '__dispatch', {
-    value: (event, payload) => {
-      for (const entry of Array.from(listeners.values())) {
-        if (entry.event !== event) continue;
-        try { entry.handler({ payload }); } catch (e) { console.error(e); }
-      }
-    },
-  });
-  Object.freeze(host);
-  Object.defineProperty(window, '__obDesktopHost', { value: host, enumerable: false });
-})();
-)JS";
+    std::string s = js::page_bridge;
     put(s, "CHANNEL", kChannelName);
     put(s, "EMIT_TO", kEventEmitTo);  // before EMIT, which it contains
     put(s, "EMIT", kEventEmit);
@@ -102,7 +67,7 @@ const std::string& bridge_template() {
 
 }  // namespace
 
-std::string bridge_script(std::string_view view_label) {
+std::string page_bridge_script(std::string_view view_label) {
   // The page puts the command's name into the host's own refusal text.
   constexpr std::string_view marker = "\x01";
   const std::string refusal = refusal_text(marker, view_label);
@@ -114,12 +79,8 @@ std::string bridge_script(std::string_view view_label) {
 }
 
 std::string dispatch_script(std::string_view event, const Json& payload) {
-  return "window.__obDesktopHost && window.__obDesktopHost.__dispatch(" + json_text(Json(std::string(event))) + ", " +
-         json_text(payload) + ");";
-}
-
-bool is_own_origin(const std::optional<Url>& committed) {
-  return committed && committed->origin() == std::string(kOwnScheme) + "://" + std::string(kOwnHost);
+  return "window.__obDesktopHost && window.__obDesktopHost.__dispatch(" + script_json(Json(std::string(event))) + ", " +
+         script_json(payload) + ");";
 }
 
 }  // namespace host::gtk

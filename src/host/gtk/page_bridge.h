@@ -8,7 +8,6 @@
 // JSON text of the value, or with an error whose message the bridge turns into the rejection text.
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,16 +44,9 @@ std::string unread_refusal(std::string_view head, std::string_view view_label);
 // The script that defines the page-side interface of the view `view_label`. A view that no grant
 // names gets no channel: its page refuses every call itself, with the host's refusal text, and its
 // messages never reach the host.
-std::string bridge_script(std::string_view view_label);
+std::string page_bridge_script(std::string_view view_label);
 
 // The script that hands one event to the page's listeners of `event`, in the page's main world.
 std::string dispatch_script(std::string_view event, const Json& payload);
-
-// Whether a committed address lies on the own origin (obrinthal://app).
-bool is_own_origin(const std::optional<Url>& committed);
-
-// JSON text for the page: invalid UTF-8 is replaced, everything outside ASCII is escaped so the
-// text is safe inside a script.
-std::string json_text(const Json& value);
 
 }  // namespace host::gtk

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "host/glib/gobject.h"
+#include "host/glib/webkit.h"
 #include "host/gtk/main_queue.h"
 #include "host/host.h"
 
@@ -27,8 +29,8 @@ class ReplyResponder final : public Responder {
   void deliver(std::optional<std::string> value, std::string error);
 
   std::shared_ptr<MainQueue> queue_;
-  WebKitScriptMessageReply* reply_;  // one reference, given up by deliver
-  JSCContext* js_;                   // one reference, given up by deliver
+  glib::ScriptReply reply_;  // given up by deliver
+  glib::Owned<JSCContext> js_;
   std::atomic<bool> answered_{false};
 };
 

@@ -1,6 +1,7 @@
 #pragma once
-// The services the GTK backend forwards to: the global-shortcut service and the self-update
-// service live in their own folders and plug in here.
+// How the GTK backend gets the services it forwards to. Their interfaces are the host's own
+// (host/plugins.h); the global-shortcut service and the self-update service live in their own
+// folders and plug in here.
 
 #include <functional>
 #include <memory>
@@ -8,14 +9,6 @@
 #include "host/host.h"
 
 namespace host::gtk {
-
-// Global shortcuts. Called on the main thread only.
-class HotkeyService {
- public:
-  virtual ~HotkeyService() = default;
-  virtual Status register_hotkey(const Hotkey& hotkey) = 0;
-  virtual Status unregister_all_hotkeys() = 0;
-};
 
 // Makes the shortcut service; it reports every press and release to `on_event` on the main thread.
 // Gives nothing when the session has no place for global shortcuts.

@@ -28,35 +28,35 @@ unsigned modifier_of(Display* dpy, std::initializer_list<KeySym> keysyms, unsign
 
 }  // namespace
 
-base::Result<std::unique_ptr<HotkeyService>> HotkeyService::create(GdkDisplay* display) {
+base::Result<std::unique_ptr<X11HotkeyService>> X11HotkeyService::create(GdkDisplay* display) {
   if (!display || !GDK_IS_X11_DISPLAY(display)) return base::error("global shortcuts need an X11 display");
-  return std::unique_ptr<HotkeyService>(new HotkeyService(display));
+  return std::unique_ptr<X11HotkeyService>(new X11HotkeyService(display));
 }
 
-HotkeyService::HotkeyService(GdkDisplay* display)
+X11HotkeyService::X11HotkeyService(GdkDisplay* display)
     : display_(GDK_DISPLAY(g_object_ref(display))), root_(DefaultRootWindow(xdisplay(display))) {
   // With detectable auto-repeat a held key sends presses only, and one release at the end, so a
   // repeat is told from a new press by the pressed state alone.
   Bool supported = False;
   XkbSetDetectableAutoRepeat(xdisplay(display), True, &supported);
-  gdk_window_add_filter(nullptr, &HotkeyService::on_x_event, this);
+  gdk_window_add_filter(nullptr, &X11HotkeyService::on_x_event, this);
 }
 
-HotkeyService::~HotkeyService() {
-  gdk_window_remove_filter(nullptr, &HotkeyService::on_x_event, this);
+X11HotkeyService::~X11HotkeyService() {
+  gdk_window_remove_filter(nullptr, &X11HotkeyService::on_x_event, this);
   (void)unregister_all();
 }
 
-void HotkeyService::set_handler(Handler handler) { handler_ = std::move(handler); }
+void X11HotkeyService::set_handler(Handler handler) { handler_ = std::move(handler); }
 
-void HotkeyService::read_modifier_masks() {
+void X11HotkeyService::read_modifier_masks() {
   Display* dpy = xdisplay(display_.get());
   alt_mask_ = modifier_of(dpy, {XK_Alt_L, XK_Alt_R, XK_Meta_L}, Mod1Mask);
   super_mask_ = modifier_of(dpy, {XK_Super_L, XK_Super_R}, Mod4Mask);
   num_lock_mask_ = modifier_of(dpy, {XK_Num_Lock}, 0);
 }
 
-unsigned HotkeyService::x_modifiers(uint32_t modifiers) const {
+unsigned X11HotkeyService::x_modifiers(uint32_t modifiers) const {
   unsigned mask = 0;
   if (modifiers & kCtrl) mask |= ControlMask;
   if (modifiers & kAlt) mask |= alt_mask_;
@@ -65,7 +65,7 @@ unsigned HotkeyService::x_modifiers(uint32_t modifiers) const {
   return mask;
 }
 
-std::vector<unsigned> HotkeyService::lock_combinations() const {
+std::vector<unsigned> X11HotkeyService::lock_combinations() const {
   std::vector<unsigned> combos{0, LockMask};
   if (num_lock_mask_) {
     combos.push_back(num_lock_mask_);
@@ -74,7 +74,7 @@ std::vector<unsigned> HotkeyService::lock_combinations() const {
   return combos;
 }
 
-base::Status HotkeyService::register_hotkey(const Hotkey& hotkey) {
+base::Status X11HotkeyService::register_hotkey(const Hotkey& hotkey) {
   const std::string text = hotkey_text(hotkey);
   if (!xkb_key_name(hotkey.key_code)) return base::error(text + ": unknown key code");
   Display* dpy = xdisplay(display_.get());
@@ -107,7 +107,7 @@ base::Status HotkeyService::register_hotkey(const Hotkey& hotkey) {
   return base::ok();
 }
 
-base::Status HotkeyService::unregister_all() {
+base::Status X11HotkeyService::unregister_all() {
   if (grabs_.empty()) return base::ok();
   Display* dpy = xdisplay(display_.get());
   gdk_x11_display_error_trap_push(display_.get());
@@ -122,10 +122,10 @@ base::Status HotkeyService::unregister_all() {
   return base::ok();
 }
 
-GdkFilterReturn HotkeyService::on_x_event(GdkXEvent* xevent, GdkEvent*, gpointer self) {
+GdkFilterReturn X11HotkeyService::on_x_event(GdkXEvent* xevent, GdkEvent*, gpointer self) {
   // A C callback of the main loop: nothing may leave it as an exception.
   try {
-    return static_cast<HotkeyService*>(self)->handle(xevent);
+    return static_cast<X11HotkeyService*>(self)->handle(xevent);
   } catch (const std::exception& e) {
     base::print_stderr(std::string("fatal error in a global shortcut handler: ") + e.what() + "\n");
   } catch (...) {
@@ -134,7 +134,7 @@ GdkFilterReturn HotkeyService::on_x_event(GdkXEvent* xevent, GdkEvent*, gpointer
   base::exit_process(101);
 }
 
-GdkFilterReturn HotkeyService::handle(void* raw) {
+GdkFilterReturn X11HotkeyService::handle(void* raw) {
   const XEvent* event = static_cast<const XEvent*>(raw);
   if (event->type != KeyPress && event->type != KeyRelease) return GDK_FILTER_CONTINUE;
   const XKeyEvent& key = event->xkey;

@@ -17,21 +17,21 @@
 
 namespace host::hotkeys {
 
-class HotkeyService {
+class X11HotkeyService final : public HotkeyService {
  public:
   using Handler = std::function<void(const Hotkey&, HotkeyState)>;
 
   // A service on `display`, which must be an X11 display.
-  static base::Result<std::unique_ptr<HotkeyService>> create(GdkDisplay* display);
-  ~HotkeyService();
-  HotkeyService(const HotkeyService&) = delete;
-  HotkeyService& operator=(const HotkeyService&) = delete;
+  static base::Result<std::unique_ptr<X11HotkeyService>> create(GdkDisplay* display);
+  ~X11HotkeyService() override;
+  X11HotkeyService(const X11HotkeyService&) = delete;
+  X11HotkeyService& operator=(const X11HotkeyService&) = delete;
 
   // Grabs the combination, whatever the state of Caps Lock and Num Lock. When another client holds
   // it, the error says "… is not available" and names the combination; nothing stays grabbed then.
-  base::Status register_hotkey(const Hotkey& hotkey);
+  base::Status register_hotkey(const Hotkey& hotkey) override;
   // Releases every grab this service holds.
-  base::Status unregister_all();
+  base::Status unregister_all() override;
   // Receives one Pressed per press of a registered combination (a held key does not repeat it) and
   // one Released when its key goes up.
   void set_handler(Handler handler);
@@ -47,7 +47,7 @@ class HotkeyService {
     void operator()(GdkDisplay* d) const { g_object_unref(d); }
   };
 
-  explicit HotkeyService(GdkDisplay* display);
+  explicit X11HotkeyService(GdkDisplay* display);
   static GdkFilterReturn on_x_event(GdkXEvent* xevent, GdkEvent* event, gpointer self);
   GdkFilterReturn handle(void* xevent);
   // The X modifier masks of the modifiers hotkeys use and of Num Lock, from the current keyboard map.

@@ -70,20 +70,6 @@ std::optional<std::string_view> code_name_of(uint32_t key_code) {
   return std::nullopt;
 }
 
-std::string hotkey_text(const Hotkey& hotkey) {
-  std::string text;
-  if (hotkey.modifiers & kCtrl) text += "Ctrl+";
-  if (hotkey.modifiers & kAlt) text += "Alt+";
-  if (hotkey.modifiers & kShift) text += "Shift+";
-  if (hotkey.modifiers & kSuper) text += "Super+";
-  const auto code = code_name_of(hotkey.key_code);
-  if (!code) return text + "key " + std::to_string(hotkey.key_code);
-  if (code->starts_with("Key") || code->starts_with("Digit")) return text + std::string(code->substr(code->size() - 1));
-  if (*code == "ArrowLeft") return text + "Left";
-  if (*code == "ArrowRight") return text + "Right";
-  return text + std::string(*code);
-}
-
 }  // namespace host::hotkeys
 
 namespace host {

@@ -1,14 +1,13 @@
 #pragma once
 // The keys the global-shortcut service knows, by their W3C UI Events `code` names. A key code from
-// key_code_from_name (host.h) names a physical key independently of any display; the service finds
+// key_code_from_name (host/hotkey.h) names a physical key independently of any display; the service finds
 // the key's X keycode through the keyboard's XKB key names when it registers a hotkey.
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
-#include "host/host.h"
+#include "host/hotkey.h"
 
 namespace host::hotkeys {
 
@@ -18,9 +17,5 @@ std::optional<std::string_view> xkb_key_name(uint32_t key_code);
 
 // The W3C `code` name of a key code, or nothing.
 std::optional<std::string_view> code_name_of(uint32_t key_code);
-
-// How messages name a hotkey: its modifiers, then its key as the user writes it ("Ctrl+Shift+X",
-// "Alt+Left", "Ctrl+1", "F5").
-std::string hotkey_text(const Hotkey& hotkey);
 
 }  // namespace host::hotkeys

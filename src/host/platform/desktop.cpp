@@ -8,20 +8,6 @@
 #include "host/updater/update_service.h"
 
 namespace host::platform {
-namespace {
-
-// The X11 shortcut service behind the backend's interface.
-class X11Hotkeys final : public gtk::HotkeyService {
- public:
-  explicit X11Hotkeys(std::unique_ptr<hotkeys::HotkeyService> service) : service_(std::move(service)) {}
-  Status register_hotkey(const Hotkey& hotkey) override { return service_->register_hotkey(hotkey); }
-  Status unregister_all_hotkeys() override { return service_->unregister_all(); }
-
- private:
-  std::unique_ptr<hotkeys::HotkeyService> service_;
-};
-
-}  // namespace
 
 Result<std::unique_ptr<Updater>> context_updater(const Context& context) {
   auto service = updater::UpdateService::create(context.updater, context.version);
@@ -32,8 +18,8 @@ Result<std::unique_ptr<Updater>> context_updater(const Context& context) {
 std::shared_ptr<Runtime> desktop_runtime(UpdaterMaker updater) {
   gtk::Services services;
   services.hotkeys = [](std::function<void(const Hotkey&, HotkeyState)> on_event)
-      -> std::unique_ptr<gtk::HotkeyService> {
-    auto service = hotkeys::HotkeyService::create(gdk_display_get_default());
+      -> std::unique_ptr<HotkeyService> {
+    auto service = hotkeys::X11HotkeyService::create(gdk_display_get_default());
     if (!service) {
       // Said once, at start: the shortcuts stay off for the whole run, whatever has the focus.
       base::log_line("keyboard shortcuts are off: they need an X11 display (an X11 session or XWayland), "
@@ -41,7 +27,7 @@ std::shared_ptr<Runtime> desktop_runtime(UpdaterMaker updater) {
       return nullptr;
     }
     (*service)->set_handler(std::move(on_event));
-    return std::make_unique<X11Hotkeys>(std::move(*service));
+    return std::move(*service);
   };
   services.updater = std::move(updater);
   return std::make_shared<gtk::GtkRuntime>(std::move(services));

@@ -1,6 +1,7 @@
 // The bare engine the program is held against: plain GTK 3 + WebKitGTK with nothing of the program on
 // top. One window of 1280 × 860 with the program's five views, as its first layout places them, in
-// the program's two profiles, the last three hidden. The own pages come from the ui folder and the
+// the program's two profiles, the last three hidden, and the keyboard in the browser view, where the
+// program puts it at start (so a focused field's caret blinks in both). The own pages come from the ui folder and the
 // extension's popup from its folder, both through a URI scheme of this program, as the program serves
 // its own. It has no page commands, extension runtime, watchers or update check.
 //
@@ -77,14 +78,15 @@ struct ViewShape {
   bool toolbar_profile;
   int x, y, width, height;
   bool hidden;
+  bool focused;
 };
 
 constexpr ViewShape kViews[] = {
-    {"bare://app/index.html", true, 0, 0, 1280, 44, false},             // toolbar
-    {"bare://app/start.html", false, 0, 44, 1280, 816, false},          // browser
-    {"bare://ext/popup/popup.html", false, 1280, 44, 380, 816, true},   // panel, closed
-    {"bare://app/extensions.html", true, 952, 40, 320, 120, true},      // extensions menu
-    {"bare://app/shortcuts.html", true, 0, 44, 440, 360, true},         // shortcut editor
+    {"bare://app/index.html", true, 0, 0, 1280, 44, false, false},             // toolbar
+    {"bare://app/start.html", false, 0, 44, 1280, 816, false, true},           // browser
+    {"bare://ext/popup/popup.html", false, 1280, 44, 380, 816, true, false},   // panel, closed
+    {"bare://app/extensions.html", true, 952, 40, 320, 120, true, false},      // extensions menu
+    {"bare://app/shortcuts.html", true, 0, 44, 440, 360, true, false},         // shortcut editor
 };
 
 }  // namespace
@@ -115,6 +117,7 @@ int main(int argc, char** argv) {
     gtk_layout_put(GTK_LAYOUT(layout), view, shape.x, shape.y);
     gtk_widget_set_size_request(view, shape.width, shape.height);
     if (!shape.hidden) gtk_widget_show(view);
+    if (shape.focused) gtk_widget_grab_focus(view);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), shape.page);
   }
   gtk_main();

@@ -209,6 +209,12 @@ class Run:
         finished = self.wait_for("finished", url)
         return (finished - asked) / 1e6, (finished - started) / 1e6
 
+    def leave_window(self):
+        """Puts the pointer beside the window. Xvfb has no window manager, so the keyboard follows the
+        pointer: the window turns inactive, as when the user works in another program."""
+        subprocess.run(["xdotool", "mousemove", "1900", "1070"], env=dict(os.environ, DISPLAY=self.display.name),
+                       check=True)
+
     def stop(self):
         """Ends the program and every process it started, by their ids."""
         processes = tree(self.app.proc.pid)
@@ -237,6 +243,8 @@ def measure(subject, probe, site, args):
         run = Run(subject.command, subject.route, home, probe, work)
         try:
             figures["start-up, fresh profile (ms)"], figures["views"] = run.startup()
+            if args.background:
+                run.leave_window()
             time.sleep(args.settle)
             figures["idle CPU (% of a core)"], figures["idle wakeups (voluntary switches/s)"] = idle(
                 run.app.proc.pid, args.idle)
@@ -327,6 +335,8 @@ def main():
     parser.add_argument("--pairs", type=int, default=10)
     parser.add_argument("--idle", type=float, default=60.0, help="idle window in seconds")
     parser.add_argument("--settle", type=float, default=5.0, help="seconds after loading before measuring")
+    parser.add_argument("--background", action="store_true",
+                        help="idle with the window inactive, so no caret blinks and what is left is the programs' own work")
     args = parser.parse_args()
     if not isolated():
         sys.exit("compare.py: run it sealed off: tests/support/isolated.sh python3 " + " ".join(sys.argv))
@@ -349,7 +359,8 @@ def main():
                       f"navigation {figures['navigation, request to loaded (ms)']:.1f} ms", file=sys.stderr, flush=True)
     except Failed as failure:
         sys.exit(f"compare.py: {failure}")
-    print(f"load average (1, 5, 15 min): {load_start} at start, {loadavg()} at end; {os.cpu_count()} cores")
+    print(f"load average (1, 5, 15 min): {load_start} at start, {loadavg()} at end; {os.cpu_count()} cores; "
+          f"idle with the window {'inactive' if args.background else 'active'}")
     report(results, args.pairs)
 
 

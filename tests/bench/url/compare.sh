@@ -16,7 +16,7 @@ git -C "$root" archive "$revision" src/base | tar -x -C "$scratch/old"
 
 build() {  # source root, output
   c++ -std=c++20 -O2 -DNDEBUG -I"$1/src" -I"$root/tests/support" \
-    "$root/tests/bench/url/url_bench.cpp" "$1"/src/base/url*.cpp \
+    "$root/tests/bench/url/url_bench.cpp" "$1"/src/base/url*.cpp "$1"/src/base/unicode.cpp \
     -lbenchmark -licuuc -lpthread -o "$2"
 }
 build "$scratch/old" "$scratch/old.bench"

@@ -10,7 +10,7 @@
 #include "base/log.h"
 #include "host/platform/desktop.h"
 #include "host/updater/update_service.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 
 namespace {
 

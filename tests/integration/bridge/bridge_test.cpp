@@ -6,10 +6,10 @@
 #include "context/page_table.h"
 #include "harness.h"
 #include "loopback_server.h"
-#include "shell/dispatcher.h"
+#include "app/dispatcher.h"
 #include "shell/ext_mode.h"
 #include "shell/navigation.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 #include "shortcuts/actions.h"
 #include "shortcuts/keys.h"
 #include "shortcuts/keys_file.h"
@@ -43,7 +43,8 @@ class BridgeTest : public hosttest::HostTest {
     const host::App a = app();
     auto panel = host::new_view_builder("panel", shell::panel_start_address());
     host::set_view_browser_extensions(panel, true);
-    host::add_view_init_script(panel, shortcuts::keys_script(shortcuts::load_keys()) + "\n" + shell::bridge_script());
+    host::add_view_init_script(panel,
+                               shortcuts::keys_script(shortcuts::load_keys()) + "\n" + shell::panel_shim_script());
     host::set_view_new_window_handler(panel, [a](const base::Url& address, const host::WindowFeatures& f) {
       return shell::on_panel_new_window(a, address, f);
     });

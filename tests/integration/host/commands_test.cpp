@@ -118,6 +118,21 @@ TEST_F(CommandsTest, AGrantedViewShowingAWebPageIsRefused) {
   EXPECT_TRUE(calls().empty());
 }
 
+// The host serves its pages by host name whatever the port, but a port makes another origin: the
+// page there is no own page, in this host as in the test double.
+TEST_F(CommandsTest, AnOwnPageUnderAPortIsRefused) {
+  add_page(*window_, "toolbar", "index.html");
+  ASSERT_TRUE(wait_loaded("toolbar", "obrinthal://app/index.html"));
+  const auto elsewhere = base::parse_url("obrinthal://app:8080/index.html").value();
+  ASSERT_TRUE(host::navigate_view(*host::lookup_view(app(), "toolbar"), elsewhere).ok());
+  ASSERT_TRUE(wait_loaded("toolbar", elsewhere.href()));
+
+  const Json refused = invoke("toolbar", "echo", {{"value", 1}});
+  ASSERT_TRUE(refused.contains("err")) << refused;
+  EXPECT_NE(refused["err"].get<std::string>().find("echo"), std::string::npos);
+  EXPECT_TRUE(calls().empty());
+}
+
 TEST_F(CommandsTest, WhileANewPageIsProvisionalTheOwnPageStillShownKeepsItsGrant) {
   LoopbackServer server;
   server.serve("/slow.html", "<!doctype html><p>slow</p>");

@@ -6,14 +6,14 @@
 namespace hosttest {
 namespace {
 
-struct RecordingHotkeys final : host::gtk::HotkeyService {
+struct RecordingHotkeys final : host::HotkeyService {
   explicit RecordingHotkeys(std::vector<std::string>& log) : log(log) {}
   host::Status register_hotkey(const host::Hotkey& h) override {
     log.push_back("register " + h.code_name);
     if (h.code_name == "KeyQ") return host::Error{"not available: Ctrl+Q"};
     return base::ok();
   }
-  host::Status unregister_all_hotkeys() override {
+  host::Status unregister_all() override {
     log.push_back("unregister all");
     return base::ok();
   }

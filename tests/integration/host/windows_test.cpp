@@ -2,6 +2,11 @@
 // held global shortcut (an active key grab) does not count as losing it.
 
 #include <cstdlib>
+#include <future>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "fixture_pages.h"
 #include "harness.h"
@@ -39,8 +44,35 @@ class WindowsTest : public HostTest {
     return false;
   }
   static void focus(const std::string& title) { x_focus(toplevel_titled(title)); }
+  // The focus as another thread learns it while the main loop stands still: it must not need the
+  // main thread. Nothing when no answer came (the question waits for a main loop that never runs).
+  std::optional<base::Result<bool>> focus_elsewhere(const host::Window& w) {
+    asked_.push_back(std::async(std::launch::async, [w] { return host::window_is_focused(w); }).share());
+    if (asked_.back().wait_for(30s) != std::future_status::ready) return std::nullopt;
+    return asked_.back().get();
+  }
+  bool focused_elsewhere(const host::Window& w) {
+    auto answer = focus_elsewhere(w);
+    return answer && answer->ok() && answer->value();
+  }
+
+  // Focuses the window, then holds F9 down as a global shortcut, grabbed as the hotkey service grabs
+  // (a passive grab on the root window), until GTK counts the window inactive. Events so far are
+  // forgotten.
+  std::unique_ptr<RootKeyGrab> hold_grabbed_key_in(const std::string& label) {
+    focus(label);
+    EXPECT_TRUE(pump_until([&] { return gtk_window_is_active(toplevel_titled(label)); }));
+    pump_until([&] { return saw(label, WindowEventKind::Focused); });
+    events_.clear();
+    auto grab = std::make_unique<RootKeyGrab>("F9");
+    EXPECT_EQ(std::system("xdotool keydown F9"), 0);
+    EXPECT_TRUE(pump_until([&] { return !gtk_window_is_active(toplevel_titled(label)); }));
+    return grab;
+  }
 
   std::vector<std::pair<std::string, host::WindowEvent>> events_;
+  // Kept until the backend has shut down, which answers a question still waiting.
+  std::vector<std::shared_future<base::Result<bool>>> asked_;
   bool last_closed_ = false;
 };
 
@@ -89,22 +121,58 @@ TEST_F(WindowsTest, ResizingMovingAndFocusAreReported) {
   EXPECT_FALSE(saw("other", WindowEventKind::Resized));
 }
 
+// Other threads (the focus watcher polls several times a second) get the focus as the windows last
+// reported it, without waking the main loop for it.
+TEST_F(WindowsTest, OtherThreadsLearnTheFocusWithoutTheMainLoop) {
+  auto main = watched("main");
+  auto other = watched("other");
+  for (const char* label : {"main", "other", "main"}) {
+    events_.clear();
+    focus(label);
+    ASSERT_TRUE(pump_until([&] { return saw(label, WindowEventKind::Focused); })) << label;
+    EXPECT_EQ(focused_elsewhere(main), std::string(label) == "main") << label;
+    EXPECT_EQ(focused_elsewhere(other), std::string(label) == "other") << label;
+  }
+  const auto missing = focus_elsewhere(host::Window(app(), "nowhere"));
+  ASSERT_TRUE(missing);
+  EXPECT_FALSE(missing->ok());
+  std::promise<bool> found;
+  std::thread([&] { found.set_value(host::lookup_window(app(), "main").has_value()); }).detach();
+  auto finding = found.get_future();
+  ASSERT_EQ(finding.wait_for(30s), std::future_status::ready);
+  EXPECT_TRUE(finding.get());
+
+  gtk_window_close(toplevel_titled("other"));
+  ASSERT_TRUE(pump_until([&] { return saw("other", WindowEventKind::Destroyed); }));
+  const auto gone = focus_elsewhere(other);
+  ASSERT_TRUE(gone);
+  EXPECT_FALSE(gone->ok());
+}
+
 TEST_F(WindowsTest, HoldingAGrabbedKeyKeepsTheFocus) {
   auto main = watched("main");
-  focus("main");
-  ASSERT_TRUE(pump_until([&] { return host::window_is_focused(main).value(); }));
-  events_.clear();
-
-  // A global shortcut as the hotkey service makes it: a passive grab on the root window.
-  RootKeyGrab grab("F9");
-  ASSERT_EQ(std::system("xdotool keydown F9"), 0);
+  auto grab = hold_grabbed_key_in("main");
   // GTK itself now counts the window inactive; the host does not.
-  ASSERT_TRUE(pump_until([&] { return !gtk_window_is_active(toplevel_titled("main")); }));
   EXPECT_TRUE(host::window_is_focused(main).value());
+  EXPECT_TRUE(focused_elsewhere(main));
   ASSERT_EQ(std::system("xdotool keyup F9"), 0);
   ASSERT_TRUE(pump_until([&] { return gtk_window_is_active(toplevel_titled("main")); }));
   EXPECT_TRUE(host::window_is_focused(main).value());
+  EXPECT_TRUE(focused_elsewhere(main));
   EXPECT_FALSE(saw("main", WindowEventKind::Unfocused));
+}
+
+// The focus moves to another window while a global shortcut is held: GTK ignores focus changes
+// during the grab and leaves the window inactive, but the window has lost the focus all the same.
+TEST_F(WindowsTest, FocusLeavingWhileAGrabbedKeyIsHeldIsReported) {
+  auto main = watched("main");
+  auto other = watched("other");
+  auto grab = hold_grabbed_key_in("main");
+  focus("other");
+  ASSERT_EQ(std::system("xdotool keyup F9"), 0);
+  EXPECT_TRUE(pump_until([&] { return saw("main", WindowEventKind::Unfocused); }));
+  EXPECT_FALSE(host::window_is_focused(main).value());
+  EXPECT_FALSE(focused_elsewhere(main));
 }
 
 TEST_F(WindowsTest, ClosingAWindowTakesItsViewsAndTheLastOneEndsTheApplication) {

@@ -49,7 +49,7 @@ class HotkeyServiceTest : public ::testing::Test {
     XAutoRepeatOn(xdpy);
     // Added before the service's own filter, so it sees every key event first.
     gdk_window_add_filter(nullptr, &HotkeyServiceTest::count_raw_presses, this);
-    auto created = HotkeyService::create(display);
+    auto created = X11HotkeyService::create(display);
     ASSERT_TRUE(created.ok()) << created.error_text();
     service = std::move(*created);
     service->set_handler([this](const Hotkey& h, HotkeyState s) { seen.push_back({h, s}); });
@@ -121,7 +121,7 @@ class HotkeyServiceTest : public ::testing::Test {
   GdkDisplay* display = nullptr;
   Display* xdpy = nullptr;
   ::Window root = 0;
-  std::unique_ptr<HotkeyService> service;
+  std::unique_ptr<X11HotkeyService> service;
   std::vector<Seen> seen;
   unsigned watched_keycode = 0;
   int raw_presses = 0;
@@ -299,7 +299,7 @@ TEST_F(HotkeyServiceTest, RegisteringTheSameCombinationTwiceKeepsOneGrab) {
 TEST_F(HotkeyServiceTest, AKeyCodeOutsideTheTableIsAnError) {
   auto r = service->register_hotkey(Hotkey{kCtrl, 0, ""});
   EXPECT_FALSE(r.ok());
-  EXPECT_FALSE(HotkeyService::create(nullptr).ok());
+  EXPECT_FALSE(X11HotkeyService::create(nullptr).ok());
 }
 
 TEST_F(HotkeyServiceTest, EveryKeyOfTheTableIsFoundOnTheServersKeyboard) {

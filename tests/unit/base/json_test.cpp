@@ -47,4 +47,25 @@ TEST(JsonParse, RefusesNestingDeeperThanTheBound) {
   EXPECT_EQ(base::json_parse("[1]\0]"s, 8).error_text(), "a NUL byte at offset 3");
 }
 
+// Text from pages and files reaches the dump unchecked: it must give a text, never throw.
+TEST(JsonDump, WritesCompactTextAndRepairsInvalidUtf8) {
+  struct Case {
+    base::Json value;
+    std::string utf8;
+    std::string escaped;
+  };
+  const Case cases[] = {
+      {base::Json{{"a", 1}, {"b", {true, nullptr}}}, R"({"a":1,"b":[true,null]})", R"({"a":1,"b":[true,null]})"},
+      {base::Json("caf\xC3\xA9 \xE2\x9C\x93"), "\"caf\xC3\xA9 \xE2\x9C\x93\"", R"("caf\u00e9 \u2713")"},
+      {base::Json("</script>\n"), R"("</script>\n")", R"("</script>\n")"},
+      {base::Json("a\xFF" "b"), "\"a\xEF\xBF\xBD" "b\"", R"("a\ufffdb")"},
+      {base::Json{{"k\xC3", "\xED\xA0\x80"}}, "{\"k\xEF\xBF\xBD\":\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"}",
+       R"({"k\ufffd":"\ufffd\ufffd\ufffd"})"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(base::json_dump(c.value), c.utf8);
+    EXPECT_EQ(base::json_dump(c.value, base::JsonChars::kEscaped), c.escaped);
+  }
+}
+
 }  // namespace

@@ -38,6 +38,32 @@ std::vector<std::string> style_nonces(const std::string& body) {
   return found;
 }
 
+// Grants for own pages hang on this answer in both hosts: the whole origin counts, port included.
+TEST(OwnPages, OnlyTheOwnOriginIsOwn) {
+  struct Case {
+    const char* address;
+    bool own;
+  };
+  const Case cases[] = {
+      {"obrinthal://app/index.html", true},
+      {"obrinthal://app/start.html#theme=nord", true},
+      {"OBRINTHAL://app/index.html", true},
+      {"obrinthal://APP/index.html", false},  // the host of a non-special scheme keeps its case
+      {"obrinthal://app:8080/index.html", false},
+      {"obrinthal://app:0/index.html", false},
+      {"obrinthal://app.example/index.html", false},
+      {"obrinthal://other/index.html", false},
+      {"https://app/index.html", false},
+      {"about:blank", false},
+      {"chrome-extension://hjbaemnkpcfgoildhjbaemnkpcfgoild/popup/popup.html", false},
+  };
+  for (const Case& c : cases) {
+    const auto address = base::parse_url(c.address);
+    ASSERT_TRUE(address) << c.address;
+    EXPECT_EQ(host::is_own_origin(*address), c.own) << c.address;
+  }
+}
+
 TEST(OwnPages, PageGetsItsHashesAndAFreshStyleNonceMatchingItsPolicy) {
   const host::Context ctx = fixture_context();
   const auto first = host::serve_own_page(ctx, "/index.html");

@@ -8,7 +8,7 @@
 
 #include "host/fake/fake_host.h"
 #include "host/host.h"
-#include "host/page_calls.h"
+#include "host/call_delivery.h"
 
 namespace {
 
@@ -250,6 +250,7 @@ TEST_F(DeliveryFixture, RefusedCallsNeverReachTheHandler) {
   const Case cases[] = {
       {"browser", "nav_go", "obrinthal://app/start.html"},  // an own page, but not a granted view
       {"toolbar", "nav_go", "https://example.com/"},        // the granted view showing a web page
+      {"toolbar", "nav_go", "obrinthal://app:8080/index.html"},  // the own host, but another origin
       {"toolbar", "Nav_go", "obrinthal://app/index.html"},  // names match exactly
       {"toolbar", "open_update", "obrinthal://app/index.html"},
   };

@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
 #include <mutex>
 #include <thread>
 
@@ -110,6 +116,42 @@ TEST(FakeHostThreadCheck, AMainThreadControlCalledFromAnotherThreadStopsTheProce
   auto backend = FakeBackend::create();
   EXPECT_DEATH(std::thread([&] { backend->pump_one(); }).join(), "pump_one belongs on the main thread");
   EXPECT_FALSE(backend->pump_one());  // on its own thread it simply finds nothing queued
+}
+
+// The focus is the host's own record, kept from the window's focus events: another thread reads it
+// without the main thread pumping anything.
+TEST_F(FakeHost, FocusIsAnsweredAtOnceFromAnyThreadAndFollowsTheWindowsFocusEvents) {
+  const auto ask_elsewhere = [&](const std::string& label) -> base::Result<bool> {
+    auto answer = std::async(std::launch::async, [&] { return host::window_is_focused(host::Window(app, label)); });
+    if (answer.wait_for(std::chrono::seconds(30)) == std::future_status::ready) return answer.get();
+    backend->shutdown();  // releases the question that waits for a pump
+    return base::Error{"no answer without the main thread"};
+  };
+  struct Step {
+    std::string what;
+    std::function<void()> change;
+    bool focused;
+  };
+  const std::vector<Step> steps{
+      {"at first", [] {}, false},
+      {"focus event", [&] { backend->fire_window_event("main", {host::WindowEventKind::Focused, {}}); }, true},
+      {"other events", [&] { backend->fire_window_event("main", {host::WindowEventKind::Resized, {640, 480}}); }, true},
+      {"unfocus event", [&] { backend->fire_window_event("main", {host::WindowEventKind::Unfocused, {}}); }, false},
+      {"set by the test", [&] { backend->set_window_focused("main", true); }, true},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    const auto answer = ask_elsewhere("main");
+    ASSERT_TRUE(answer) << step.what;
+    EXPECT_EQ(*answer, step.focused) << step.what;
+  }
+  EXPECT_EQ(backend->queued(), 0u);
+  const auto missing = ask_elsewhere("nowhere");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error_text(), "window nowhere not found");
+  backend->fail_next("window_is_focused", "no answer");
+  EXPECT_EQ(ask_elsewhere("main").error_text(), "no answer");
+  EXPECT_EQ(backend->ops_of({"window_is_focused"}).size(), steps.size() + 2);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -240,7 +282,7 @@ TEST_F(FakeHost, HotkeysRegisterUntilRefusedAndUnregisterAll) {
 
   auto registered = backend->registered_hotkeys();
   ASSERT_EQ(registered.size(), 1u);
-  EXPECT_EQ(host::fake::hotkey_text(registered[0]), "Ctrl+Shift+KeyX");
+  EXPECT_EQ(host::fake::hotkey_code_text(registered[0]), "Ctrl+Shift+KeyX");
   EXPECT_EQ(backend->ops_of({"register_hotkey"}),
             (std::vector<Op>{{"register_hotkey", "", "Ctrl+Shift+KeyX", ""},
                              {"register_hotkey", "", "Alt+ArrowLeft", "not available"}}));

@@ -52,15 +52,5 @@ TEST(KeyCodeFromName, UnknownNamesAndOtherCasesNameNoKey) {
   }
 }
 
-TEST(HotkeyText, NamesTheCombinationAsTheUserWritesIt) {
-  auto hk = [](uint32_t mods, const char* code) { return Hotkey{mods, *key_code_from_name(code), code}; };
-  EXPECT_EQ(hotkey_text(hk(kCtrl | kShift, "KeyX")), "Ctrl+Shift+X");
-  EXPECT_EQ(hotkey_text(hk(kAlt, "ArrowLeft")), "Alt+Left");
-  EXPECT_EQ(hotkey_text(hk(kAlt, "ArrowRight")), "Alt+Right");
-  EXPECT_EQ(hotkey_text(hk(0, "F5")), "F5");
-  EXPECT_EQ(hotkey_text(hk(kCtrl | kAlt | kShift | kSuper, "Digit7")), "Ctrl+Alt+Shift+Super+7");
-  EXPECT_EQ(hotkey_text(hk(kCtrl, "Escape")), "Ctrl+Escape");
-}
-
 }  // namespace
 }  // namespace host::hotkeys

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/dispatcher.h"
 #include "context/permissions.h"
-#include "host/page_calls.h"
-#include "shell/dispatcher.h"
+#include "host/call_delivery.h"
 #include "shell_fixture.h"
 
 namespace shelltest {
@@ -154,12 +154,18 @@ TEST_F(Dispatcher, OpenObrinthalWithoutAPanelFailsAndStillFlipsTheState) {
 }
 
 // Names are matched whole and case-sensitively; one outside the table is left to the host, which
-// rejects it as not found.
+// rejects it once, as not found, even where a grant admits the name.
 TEST_F(Dispatcher, AnUnknownNameIsNotHandled) {
-  for (const char* name : {"nav_gone", "Nav_Go", "NAV_GO", "nav_go ", "open_update", ""}) {
+  const char* const names[] = {"nav_gone", "Nav_Go", "NAV_GO", "nav_go ", "open_update", ""};
+  host::GrantTable grants;
+  for (const char* name : names) grants[name] = {host::CommandGrant{true, {}, {"toolbar"}}};
+  for (const char* name : names) {
     auto page = std::make_shared<FakeResponder>();
     host::Call c{name, {{"input", "example.com"}}, "toolbar", app, page};
     EXPECT_FALSE(shell::dispatch_command(c)) << name;
+    EXPECT_FALSE(page->answered()) << name;
+
+    host::deliver_page_call(grants, shell::dispatch_command, std::move(c), true);
     ASSERT_EQ(page->answers().size(), 1u) << name;
     EXPECT_FALSE(page->answer().ok);
     EXPECT_EQ(page->answer().error, host::not_found_text(name));

@@ -13,7 +13,7 @@
 
 #include "base/paths.h"
 #include "shell/ext_mode.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 #include "shell_fixture.h"
 #include "scoped_env.h"
 #include "stdout_capture.h"
@@ -129,7 +129,7 @@ TEST_F(Setup, AppMainBuildsTheWindowAndItsFiveViewsAndLaysThemOut) {
   // The panel's pages get the bridge before their own scripts.
   const auto scripts = backend->view("panel")->builder.init_scripts;
   ASSERT_EQ(scripts.size(), 1u);
-  EXPECT_TRUE(scripts[0].ends_with(shell::bridge_script()));
+  EXPECT_TRUE(scripts[0].ends_with(shell::panel_shim_script()));
   for (const char* label : {"toolbar", "browser", "extmenu", "shortcuts"})
     EXPECT_TRUE(backend->view(label)->builder.init_scripts.empty()) << label;
   // The browser starts on the start page without a fragment.

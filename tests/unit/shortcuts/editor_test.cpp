@@ -13,6 +13,7 @@
 #include "print_keys.h"
 #include "shortcuts/editor.h"
 #include "shortcuts/keys_file.h"
+#include "shortcuts/registration.h"
 #include "scoped_env.h"
 #include "temp_folder.h"
 

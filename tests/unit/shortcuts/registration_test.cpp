@@ -5,13 +5,13 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/thread.h"
 #include "fake_app.h"
 #include "shortcuts/actions.h"
 #include "shortcuts/editor.h"
-#include "shortcuts/hotkey_text.h"
 #include "shortcuts/registration.h"
 
 namespace shortcuts {
@@ -21,7 +21,7 @@ using A = ShortcutAction;
 
 std::vector<std::string> texts(const std::vector<host::Hotkey>& hotkeys) {
   std::vector<std::string> out;
-  for (const auto& h : hotkeys) out.push_back(host::fake::hotkey_text(h));
+  for (const auto& h : hotkeys) out.push_back(host::fake::hotkey_code_text(h));
   return out;
 }
 
@@ -207,8 +207,6 @@ TEST_F(FocusWatcher, WithoutAHotkeyServiceFocusChangesRegisterNothingAndSayNothi
 
 TEST_F(FocusWatcher, ASwitchOnPostedJustBeforeTheEditorOpensLeavesTheHotkeysOff) {
   clock.advance(kFocusPollInterval);
-  ASSERT_TRUE(backend->wait_for_posts(1));  // the focus question
-  ASSERT_TRUE(backend->pump_one());
   ASSERT_TRUE(backend->wait_for_posts(1));  // the switch on, decided with the editor closed
   ASSERT_TRUE(show_shortcuts(app, {}));
   backend->pump_all();
@@ -257,10 +255,10 @@ TEST_F(Presses, EachPressRunsItsActionOnAThreadOfItsOwn) {
 
 TEST_F(Presses, ReleasesAndUnknownHotkeysDoNothing) {
   ASSERT_TRUE(backend->press_hotkey("Alt+KeyV", host::HotkeyState::Released));
-  host::Hotkey unknown = *parse_hotkey_text("Alt+W");
+  host::Hotkey unknown = *host::parse_hotkey_text("Alt+W");
   on_global_shortcut(app, unknown, host::HotkeyState::Pressed);
   // A press that arrives after the table was emptied finds nothing either.
-  const host::Hotkey visibility = *parse_hotkey_text("Alt+V");
+  const host::Hotkey visibility = *host::parse_hotkey_text("Alt+V");
   {
     auto& table = shortcut_id_table();
     std::lock_guard guard(table.lock);
@@ -276,6 +274,29 @@ TEST_F(Presses, ReleasesAndUnknownHotkeysDoNothing) {
   backend->pump_all();
   EXPECT_EQ(cycles(), 1u);
   EXPECT_EQ(backend->queued(), 0u);
+}
+
+// The binding table's identifier is the modifiers above the key code, so that no two combinations
+// share one.
+TEST(HotkeyId, IsTheModifiersAboveTheKeyCode) {
+  const std::pair<const char*, uint32_t> table[] = {
+      {"F5", 0}, {"Ctrl+R", host::kCtrl}, {"Alt+Left", host::kAlt}, {"Ctrl+Shift+X", host::kCtrl | host::kShift},
+      {"Ctrl+Alt+Shift+F12", host::kCtrl | host::kAlt | host::kShift}, {"Alt+7", host::kAlt}};
+  for (const auto& [text, modifiers] : table) {
+    const auto hotkey = host::parse_hotkey_text(text);
+    ASSERT_TRUE(hotkey.has_value()) << text;
+    EXPECT_EQ(hotkey_id(*hotkey), (modifiers << 16) | hotkey->key_code) << text;
+  }
+}
+
+TEST(HotkeyId, TellsEveryCombinationApart) {
+  const auto a = host::parse_hotkey_text("Ctrl+Shift+X");
+  const auto b = host::parse_hotkey_text("Ctrl+X");
+  const auto c = host::parse_hotkey_text("Ctrl+Shift+Z");
+  ASSERT_TRUE(a && b && c);
+  EXPECT_NE(hotkey_id(*a), hotkey_id(*b));
+  EXPECT_NE(hotkey_id(*a), hotkey_id(*c));
+  EXPECT_EQ(hotkey_id(*a), hotkey_id(*host::parse_hotkey_text("Shift+Ctrl+X")));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "base/files.h"
 #include "fake_app.h"
 #include "shell/ext_mode.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 #include "shortcuts/actions.h"
 #include "shortcuts/editor.h"
 #include "shortcuts/keys_file.h"
@@ -61,7 +61,8 @@ struct Started : ::testing::Test {
 TEST_F(Started, ThePanelStartsWithTheStoredKeysAndGetsThemAfterEveryLoad) {
   const auto panel = backend->view("panel");
   ASSERT_TRUE(panel);
-  EXPECT_EQ(panel->builder.init_scripts, std::vector<std::string>{keys_script(kFileKeys) + "\n" + shell::bridge_script()});
+  EXPECT_EQ(panel->builder.init_scripts,
+            std::vector<std::string>{keys_script(kFileKeys) + "\n" + shell::panel_shim_script()});
   EXPECT_EQ(current_keys(), kFileKeys);
 
   backend->take_ops();

@@ -9,7 +9,8 @@
 
 namespace shell {
 
-// True when the call was answered or its task started; false when the name is not a command.
+// True when the call was answered or its task started; false, with the call unanswered, when the
+// name is not a command: the host that delivered it answers that.
 bool dispatch_command(host::Call& call);
 
 // Every command name dispatch_command knows, in no particular order.

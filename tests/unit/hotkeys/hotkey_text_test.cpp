@@ -3,9 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "shortcuts/hotkey_text.h"
+#include "host/hotkey.h"
+#include "host/hotkeys/key_codes.h"
 
-namespace shortcuts {
+namespace host {
 namespace {
 
 struct TextCase {
@@ -27,12 +28,9 @@ TEST_P(ParseHotkeyText, FindsModifiersAndTheLastKey) {
   }
   ASSERT_TRUE(hotkey.has_value());
   EXPECT_EQ(hotkey->modifiers, c.modifiers);
-  EXPECT_EQ(hotkey->key_code, host::key_code_from_name(c.code));
+  EXPECT_EQ(hotkey->key_code, key_code_from_name(c.code));
   EXPECT_EQ(hotkey->code_name, c.code);
-  EXPECT_EQ(hotkey_id(*hotkey), (c.modifiers << 16) | *host::key_code_from_name(c.code));
 }
-
-constexpr uint32_t kCtrl = host::kCtrl, kAlt = host::kAlt, kShift = host::kShift;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ParseHotkeyText,
@@ -53,15 +51,31 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"Ctrl+X+Bogus", 0, ""}, TextCase{"", 0, ""},
         TextCase{"Ctrl+Shift", 0, ""}, TextCase{"Ctrl+\xC3\xA9", 0, ""}));
 
-TEST(HotkeyId, TellsEveryCombinationApart) {
-  const auto a = parse_hotkey_text("Ctrl+Shift+X");
-  const auto b = parse_hotkey_text("Ctrl+X");
-  const auto c = parse_hotkey_text("Ctrl+Shift+Z");
-  ASSERT_TRUE(a && b && c);
-  EXPECT_NE(hotkey_id(*a), hotkey_id(*b));
-  EXPECT_NE(hotkey_id(*a), hotkey_id(*c));
-  EXPECT_EQ(hotkey_id(*a), hotkey_id(*parse_hotkey_text("Shift+Ctrl+X")));
+TEST(HotkeyText, NamesTheCombinationAsTheUserWritesIt) {
+  auto hk = [](uint32_t mods, const char* code) { return Hotkey{mods, *key_code_from_name(code), code}; };
+  EXPECT_EQ(hotkey_text(hk(kCtrl | kShift, "KeyX")), "Ctrl+Shift+X");
+  EXPECT_EQ(hotkey_text(hk(kAlt, "ArrowLeft")), "Alt+Left");
+  EXPECT_EQ(hotkey_text(hk(kAlt, "ArrowRight")), "Alt+Right");
+  EXPECT_EQ(hotkey_text(hk(0, "F5")), "F5");
+  EXPECT_EQ(hotkey_text(hk(kCtrl | kAlt | kShift | kSuper, "Digit7")), "Ctrl+Alt+Shift+Super+7");
+  EXPECT_EQ(hotkey_text(hk(kCtrl, "Escape")), "Ctrl+Escape");
+}
+
+// The two directions agree: every key of the table, under every modifier a text can carry, reads
+// back from its own text as the same hotkey.
+TEST(HotkeyText, ReadsBackAsTheSameHotkey) {
+  const uint32_t modifier_sets[] = {0, kCtrl, kAlt, kShift, kCtrl | kShift, kCtrl | kAlt | kShift};
+  for (uint32_t code = 1; hotkeys::code_name_of(code); ++code) {
+    for (const uint32_t modifiers : modifier_sets) {
+      const Hotkey hotkey{modifiers, code, std::string(*hotkeys::code_name_of(code))};
+      const std::string text = hotkey_text(hotkey);
+      const auto read = parse_hotkey_text(text);
+      ASSERT_TRUE(read.has_value()) << text;
+      EXPECT_EQ(*read, hotkey) << text;
+      EXPECT_EQ(read->code_name, hotkey.code_name) << text;
+    }
+  }
 }
 
 }  // namespace
-}  // namespace shortcuts
+}  // namespace host

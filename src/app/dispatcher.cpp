@@ -1,4 +1,4 @@
-#include "shell/dispatcher.h"
+#include "app/dispatcher.h"
 
 #include <functional>
 #include <string_view>
@@ -126,10 +126,7 @@ bool dispatch_command(host::Call& call) {
   }
   const auto& table = commands();
   auto it = table.find(call.command);
-  if (it == table.end()) {
-    host::command_not_handled(call);
-    return false;
-  }
+  if (it == table.end()) return false;  // the host rejects it, as not found
   host::resolve_command(call, it->second(call, it->first));
   return true;
 }

@@ -1,13 +1,13 @@
-#include "shell/startup.h"
+#include "app/startup.h"
 
 #include <optional>
 
+#include "app/dispatcher.h"
 #include "base/log.h"
 #include "base/thread.h"
 #include "context/context.h"
 #include "context/page_table.h"
 #include "shell/constants.h"
-#include "shell/dispatcher.h"
 #include "shell/ext_mode.h"
 #include "shell/navigation.h"
 #include "shell/panel.h"
@@ -85,7 +85,7 @@ base::Status setup_app(host::App& app) {
   const base::Url panel_address = panel_start_address();
   host::ViewBuilder panel_builder = host::new_view_builder("panel", panel_address);
   host::set_view_browser_extensions(panel_builder, true);
-  host::add_view_init_script(panel_builder, shortcuts::keys_script(keys) + "\n" + bridge_script());
+  host::add_view_init_script(panel_builder, shortcuts::keys_script(keys) + "\n" + panel_shim_script());
   host::set_view_new_window_handler(panel_builder, [app](const base::Url& address, const host::WindowFeatures& f) {
     return on_panel_new_window(app, address, f);
   });

@@ -12,6 +12,7 @@
 #include "base/json.h"
 #include "base/result.h"
 #include "host/glib/gobject.h"
+#include "host/glib/webkit.h"
 
 namespace host::extensions {
 
@@ -20,7 +21,6 @@ namespace host::extensions {
 class ChannelReply {
  public:
   ChannelReply(WebKitScriptMessageReply* reply, JSCContext* context);
-  ~ChannelReply();
   ChannelReply(const ChannelReply&) = delete;
   ChannelReply& operator=(const ChannelReply&) = delete;
 
@@ -28,7 +28,7 @@ class ChannelReply {
   void fail(const std::string& text);
 
  private:
-  WebKitScriptMessageReply* reply_;
+  glib::ScriptReply reply_;
   glib::Owned<JSCContext> context_;
   bool answered_ = false;
 };

@@ -1,6 +1,7 @@
+#include "app/startup.h"
 #include "base/log.h"
+#include "host/backend.h"
 #include "host/platform/desktop.h"
-#include "shell/startup.h"
 
 // The composition root: the program runs the application on the desktop platform.
 int main() {

@@ -1,4 +1,4 @@
-#include "host/page_calls.h"
+#include "host/call_delivery.h"
 
 #include <utility>
 

@@ -1,0 +1,78 @@
+#pragma once
+// Web views: how a view is built (its page, profile, scripts and handlers), the native web view
+// reachable on the main thread, and the operations on a view by its role names.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "host/handles.h"
+
+namespace host {
+
+enum class PageLoadPhase { Started, Finished };
+enum class NewWindowDecision { Allow, Deny };
+
+struct WindowFeatures {
+  std::optional<double> x, y, width, height;
+};
+
+using NewWindowHandler = std::function<NewWindowDecision(const Url& address, const WindowFeatures&)>;
+using PageLoadHandler = std::function<void(const View& view, const Url& address, PageLoadPhase)>;
+
+struct ViewBuilder {
+  std::string label;
+  // An embedded page by relative name ("index.html", optionally with a fragment), or an external URL.
+  std::variant<std::string, Url> page;
+  std::optional<Path> data_folder;
+  std::optional<Path> extensions_folder;
+  bool browser_extensions = false;
+  std::vector<std::string> init_scripts;  // main frame only, at document start
+  NewWindowHandler new_window_handler;
+  PageLoadHandler page_load_handler;
+};
+
+ViewBuilder new_view_builder(std::string label, std::variant<std::string, Url> page);
+void set_view_data_folder(ViewBuilder& b, Path folder);
+void set_view_extensions_folder(ViewBuilder& b, Path folder);
+void set_view_browser_extensions(ViewBuilder& b, bool on);
+void add_view_init_script(ViewBuilder& b, std::string script);
+void set_view_new_window_handler(ViewBuilder& b, NewWindowHandler h);
+void set_view_page_load_handler(ViewBuilder& b, PageLoadHandler h);
+
+// The web engine's own script execution: the outcome and the result as JSON text.
+struct ScriptOutcome {
+  bool ok = false;
+  std::string error;      // when !ok
+  std::string json_text;  // when ok
+};
+using ScriptCompletion = std::function<void(const ScriptOutcome&)>;
+
+// The native web view, reachable on the main thread only, inside with_native_view.
+class NativeView {
+ public:
+  virtual ~NativeView() = default;
+  virtual void execute_script(const std::string& script, ScriptCompletion done) = 0;
+};
+
+Result<View> add_child_view(const Window& w, ViewBuilder b, LogicalPosition pos, LogicalSize size);
+std::optional<View> lookup_view(const App& app, std::string_view label);
+Result<Window> view_window(const View& v);
+Status show_view(const View& v);
+// A hidden view keeps its page. When it held the window's keyboard focus, the focus goes back to
+// the shown view of that window that held it most recently.
+Status hide_view(const View& v);
+Status set_view_position(const View& v, LogicalPosition pos);
+Status set_view_size(const View& v, LogicalSize size);
+Status focus_view(const View& v);
+Status navigate_view(const View& v, const Url& address);
+Status reload_view(const View& v);
+Status eval_in_view(const View& v, const std::string& script);
+Result<Url> view_url(const View& v);
+// Runs `fn` on the main thread with the view's native web view (queued from other threads).
+Status with_native_view(const View& v, std::function<void(NativeView&)> fn);
+
+}  // namespace host
