@@ -11,10 +11,10 @@
 #include "shell/ext_mode.h"
 #include "shell/navigation.h"
 #include "shell/panel.h"
-#include "updates/updates.h"
 #include "shortcuts/actions.h"
 #include "shortcuts/keys_file.h"
 #include "shortcuts/registration.h"
+#include "updates/updates.h"
 
 namespace shell {
 namespace {
@@ -42,8 +42,9 @@ int app_main() {
   host::set_setup_callback(builder, setup_app);
 
   std::optional<host::Context> context;
-  auto thread = base::spawn_joinable({"app-context", kContextThreadStack},
-                                     [&context] { context = context::context_thread_entry(context::embedded_pages()); });
+  auto thread = base::spawn_joinable({"app-context", kContextThreadStack}, [&context] {
+    context = context::context_thread_entry(context::embedded_pages());
+  });
   if (!thread) fatal("unable to create thread with 8MiB stack: " + thread.error_text());
   if (auto joined = base::join_thread(*thread); !joined || !context)
     fatal("the generated application context failed during creation");
@@ -74,10 +75,10 @@ base::Status setup_app(host::App& app) {
   host::set_view_extensions_folder(browser, extensions);
   host::set_view_browser_extensions(browser, true);
   host::set_view_new_window_handler(browser, on_browser_new_window);
-  host::set_view_page_load_handler(browser, [app](const host::View& view, const base::Url& address,
-                                                  host::PageLoadPhase phase) {
-    on_browser_page_load(app, view, address, phase);
-  });
+  host::set_view_page_load_handler(browser,
+                                   [app](const host::View& view, const base::Url& address, host::PageLoadPhase phase) {
+                                     on_browser_page_load(app, view, address, phase);
+                                   });
   auto browser_view = host::add_child_view(*window, std::move(browser), {0, 44}, {1280, 816});
   if (!browser_view) return browser_view.error();
 
@@ -89,10 +90,10 @@ base::Status setup_app(host::App& app) {
   host::set_view_new_window_handler(panel_builder, [app](const base::Url& address, const host::WindowFeatures& f) {
     return on_panel_new_window(app, address, f);
   });
-  host::set_view_page_load_handler(panel_builder, [app](const host::View& view, const base::Url& address,
-                                                        host::PageLoadPhase phase) {
-    shortcuts::on_panel_page_load(app, view, address, phase);
-  });
+  host::set_view_page_load_handler(panel_builder,
+                                   [app](const host::View& view, const base::Url& address, host::PageLoadPhase phase) {
+                                     shortcuts::on_panel_page_load(app, view, address, phase);
+                                   });
   auto panel = host::add_child_view(*window, std::move(panel_builder), {1280, 44}, {1, 816});
   if (!panel) return panel.error();
   if (auto hidden = host::hide_view(*panel); !hidden) return hidden;

@@ -25,9 +25,9 @@ Error sys_error(const std::string& what, const Path& p, int err) {
 }
 
 Error not_regular(const Path& p, mode_t mode) {
-  const char* kind = S_ISFIFO(mode)  ? "a named pipe"
-                     : S_ISCHR(mode) ? "a character device"
-                     : S_ISBLK(mode) ? "a block device"
+  const char* kind = S_ISFIFO(mode)   ? "a named pipe"
+                     : S_ISCHR(mode)  ? "a character device"
+                     : S_ISBLK(mode)  ? "a block device"
                      : S_ISSOCK(mode) ? "a socket"
                                       : "not a file";
   return error("cannot read " + p.string() + ": " + kind + ", not a regular file");

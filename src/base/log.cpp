@@ -1,9 +1,9 @@
 #include "base/log.h"
 
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
-#include <unistd.h>
 
 #include "base/clock.h"
 

@@ -17,7 +17,8 @@ bool is_identifier_char(char c) {
 }
 
 Result<uint64_t> numeric_part(std::string_view s, std::string_view what, std::string_view text) {
-  if (!is_digits(s)) return error("invalid version " + std::string(text) + ": " + std::string(what) + " is not a number");
+  if (!is_digits(s))
+    return error("invalid version " + std::string(text) + ": " + std::string(what) + " is not a number");
   if (s.size() > 1 && s[0] == '0')
     return error("invalid version " + std::string(text) + ": " + std::string(what) + " has a leading zero");
   uint64_t v = 0;

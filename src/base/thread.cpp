@@ -56,8 +56,8 @@ extern "C" void* thread_entry(void* arg) {
   return nullptr;
 }
 
-Result<std::shared_ptr<JoinableThread::State>> start_thread(const ThreadOptions& options,
-                                                           std::function<void()> body, bool detach) {
+Result<std::shared_ptr<JoinableThread::State>> start_thread(const ThreadOptions& options, std::function<void()> body,
+                                                            bool detach) {
   auto state = std::make_shared<JoinableThread::State>();
   state->body = std::move(body);
   state->inherit_clock = clock_for_new_thread();

@@ -86,23 +86,19 @@ bool is_single_dot(std::string_view s) {
 
 bool is_double_dot(std::string_view s) {
   switch (s.size()) {
-    case 2:
-      return s == "..";
+    case 2: return s == "..";
     case 4:  // ".%2e" or "%2e."
       return (s[0] == '.' && s[1] == '%' && s[2] == '2' && (s[3] | 0x20) == 'e') ||
              (s[0] == '%' && s[1] == '2' && (s[2] | 0x20) == 'e' && s[3] == '.');
     case 6:
-      return s[0] == '%' && s[1] == '2' && (s[2] | 0x20) == 'e' && s[3] == '%' && s[4] == '2' &&
-             (s[5] | 0x20) == 'e';
-    default:
-      return false;
+      return s[0] == '%' && s[1] == '2' && (s[2] | 0x20) == 'e' && s[3] == '%' && s[4] == '2' && (s[5] | 0x20) == 'e';
+    default: return false;
   }
 }
 
 // The path is kept serialised: "" is the empty list, "/a/b" the list « a, b ».
 bool path_is_single_normalized_drive_letter(const std::string& path) {
-  return path.size() == 3 && path[0] == '/' &&
-         is_windows_drive_letter(std::string_view(path).substr(1), true);
+  return path.size() == 3 && path[0] == '/' && is_windows_drive_letter(std::string_view(path).substr(1), true);
 }
 
 void shorten_path(Url& url, bool is_file) {
@@ -129,8 +125,8 @@ size_t find_in(std::string_view text, size_t from, const ByteSet& set) {
 constexpr ByteSet kNotScheme = [] {
   ByteSet set{};
   for (unsigned c = 0; c < 256; ++c) {
-    set[c] = !(is_ascii_alpha(static_cast<int>(c)) || is_ascii_digit(static_cast<int>(c)) ||
-               c == '+' || c == '-' || c == '.');
+    set[c] = !(is_ascii_alpha(static_cast<int>(c)) || is_ascii_digit(static_cast<int>(c)) || c == '+' || c == '-' ||
+               c == '.');
   }
   return set;
 }();
@@ -140,19 +136,18 @@ constexpr ByteSet kSegmentEnd = byte_set("/\\?#");
 
 // What the path scan needs to know of a byte, one bit each.
 enum : uint8_t {
-  kPathEnd = 1 << 0,        // '?' or '#'
-  kPathEncoded = 1 << 1,    // in the path percent-encode set
-  kPathDot = 1 << 2,        // '.' or '%': a segment that starts with it may be a dot segment
+  kPathEnd = 1 << 0,      // '?' or '#'
+  kPathEncoded = 1 << 1,  // in the path percent-encode set
+  kPathDot = 1 << 2,      // '.' or '%': a segment that starts with it may be a dot segment
   kPathSlash = 1 << 3,
   kPathBackslash = 1 << 4,
 };
 constexpr std::array<uint8_t, 256> kPathBytes = [] {
   std::array<uint8_t, 256> kinds{};
   for (unsigned c = 0; c < 256; ++c) {
-    kinds[c] = static_cast<uint8_t>(
-        (c == '?' || c == '#' ? kPathEnd : 0) | (table::in_path(c) ? kPathEncoded : 0) |
-        (c == '.' || c == '%' ? kPathDot : 0) | (c == '/' ? kPathSlash : 0) |
-        (c == '\\' ? kPathBackslash : 0));
+    kinds[c] = static_cast<uint8_t>((c == '?' || c == '#' ? kPathEnd : 0) | (table::in_path(c) ? kPathEncoded : 0) |
+                                    (c == '.' || c == '%' ? kPathDot : 0) | (c == '/' ? kPathSlash : 0) |
+                                    (c == '\\' ? kPathBackslash : 0));
   }
   return kinds;
 }();
@@ -178,8 +173,7 @@ void scan_text(std::string_view text, bool& tab_or_newline, bool& non_ascii) {
     maybe_tab = maybe_tab || b <= '\r';
   }
   non_ascii = (high & kHigh) != 0;
-  tab_or_newline =
-      maybe_tab && std::any_of(text.begin(), text.end(), [](char c) { return is_tab_or_newline(c); });
+  tab_or_newline = maybe_tab && std::any_of(text.begin(), text.end(), [](char c) { return is_tab_or_newline(c); });
 }
 
 // What the parser and the setters read: ill-formed UTF-8 replaced by U+FFFD, then every tab and
@@ -231,8 +225,7 @@ class Parser {
     return i < static_cast<ptrdiff_t>(in_.size()) ? static_cast<unsigned char>(in_[i]) : kEof;
   }
   std::string_view rest(ptrdiff_t from) const {
-    return from < static_cast<ptrdiff_t>(in_.size()) ? in_.substr(static_cast<size_t>(from))
-                                                     : std::string_view();
+    return from < static_cast<ptrdiff_t>(in_.size()) ? in_.substr(static_cast<size_t>(from)) : std::string_view();
   }
   // The first index at or after `from` whose byte is in `set`, where a backslash counts only in
   // special URLs.
@@ -249,9 +242,7 @@ class Parser {
     special_ = find_special(url.scheme_);
   }
   // Whether `c` ends an authority, host, port or path segment in this URL.
-  bool ends_component(int c) const {
-    return c == kEof || c == '/' || c == '?' || c == '#' || (c == '\\' && special());
-  }
+  bool ends_component(int c) const { return c == kEof || c == '/' || c == '?' || c == '#' || (c == '\\' && special()); }
   void copy_authority_from_base(Url& url) const {
     url.username_ = base_->username_;
     url.password_ = base_->password_;
@@ -268,7 +259,7 @@ class Parser {
   const Url* base_;
   State state_ = State::kSchemeStart;
   const SpecialScheme* special_ = nullptr;
-  ptrdiff_t buffer_start_ = 0;  // where the current buffer's slice of the input starts
+  ptrdiff_t buffer_start_ = 0;    // where the current buffer's slice of the input starts
   ptrdiff_t segment_start_ = -1;  // start of a path segment carried over from the file host
   bool at_sign_seen_ = false;
   bool inside_brackets_ = false;
@@ -280,8 +271,8 @@ void Parser::append_userinfo(Url& url, std::string_view text) {
   size_t run = 0;
   for (size_t i = 0; i <= text.size(); ++i) {
     if (i < text.size() && (text[i] != ':' || password_token_seen_)) continue;
-    append_percent_encoded(password_token_seen_ ? url.password_ : url.username_,
-                           text.substr(run, i - run), kUserinfoSet);
+    append_percent_encoded(password_token_seen_ ? url.password_ : url.username_, text.substr(run, i - run),
+                           kUserinfoSet);
     if (i < text.size()) password_token_seen_ = true;
     run = i + 1;
   }
@@ -317,8 +308,7 @@ const char* Parser::path_state(Url& url, ptrdiff_t& p) {
     return end_path(url, p, limit);
   }
   while (true) {
-    const size_t end = std::min(static_cast<size_t>(scan(static_cast<ptrdiff_t>(pos), kSegmentEnd)),
-                                limit);
+    const size_t end = std::min(static_cast<size_t>(scan(static_cast<ptrdiff_t>(pos), kSegmentEnd)), limit);
     const std::string_view segment = in_.substr(pos, end - pos);
     const bool slash_follows = end < limit;
     if (is_double_dot(segment)) {
@@ -588,8 +578,7 @@ const char* Parser::step(Url& url, ptrdiff_t& p, int c) {
       } else {
         if (base_ != nullptr && base_->scheme_ == "file") {
           url.host_ = base_->host_;
-          if (!starts_with_windows_drive_letter(rest(p)) &&
-              base_->path_.size() >= 3 && base_->path_[0] == '/' &&
+          if (!starts_with_windows_drive_letter(rest(p)) && base_->path_.size() >= 3 && base_->path_[0] == '/' &&
               is_windows_drive_letter(std::string_view(base_->path_).substr(1, 2), true) &&
               (base_->path_.size() == 3 || base_->path_[3] == '/')) {
             url.path_.append(base_->path_, 0, 3);
@@ -637,8 +626,7 @@ const char* Parser::step(Url& url, ptrdiff_t& p, int c) {
       }
       return nullptr;
 
-    case State::kPath:
-      return path_state(url, p);
+    case State::kPath: return path_state(url, p);
 
     case State::kOpaquePath: {
       ptrdiff_t end = p;
@@ -665,11 +653,10 @@ const char* Parser::step(Url& url, ptrdiff_t& p, int c) {
 
     case State::kQuery: {
       const size_t hash = in_.find('#', static_cast<size_t>(p < 0 ? 0 : p));
-      const ptrdiff_t end = hash == std::string_view::npos ? static_cast<ptrdiff_t>(in_.size())
-                                                            : static_cast<ptrdiff_t>(hash);
+      const ptrdiff_t end =
+          hash == std::string_view::npos ? static_cast<ptrdiff_t>(in_.size()) : static_cast<ptrdiff_t>(hash);
       if (end > p) {
-        append_percent_encoded(*url.query_, slice(p, end),
-                               special() ? kSpecialQuerySet : kQuerySet);
+        append_percent_encoded(*url.query_, slice(p, end), special() ? kSpecialQuerySet : kQuerySet);
       }
       p = end;
       if (at(p) == '#') {
@@ -707,9 +694,8 @@ bool Url::is_special() const { return find_special(scheme_) != nullptr; }
 
 std::string Url::href() const {
   std::string out;
-  out.reserve(scheme_.size() + username_.size() + password_.size() +
-              (host_ ? host_->size() : 0) + path_.size() + (query_ ? query_->size() : 0) +
-              (fragment_ ? fragment_->size() : 0) + 16);
+  out.reserve(scheme_.size() + username_.size() + password_.size() + (host_ ? host_->size() : 0) + path_.size() +
+              (query_ ? query_->size() : 0) + (fragment_ ? fragment_->size() : 0) + 16);
   out += scheme_;
   out += ':';
   if (host_) {

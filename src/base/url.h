@@ -22,8 +22,8 @@ class Url {
   std::string hostname() const;  // "example.com", "1.2.3.4", "[::1]", or ""
   std::string port() const;      // "" when none (the default port is never kept)
   std::string pathname() const;
-  std::string search() const;    // "" or "?…"
-  std::string hash() const;      // "" or "#…"
+  std::string search() const;  // "" or "?…"
+  std::string hash() const;    // "" or "#…"
   // The origin's serialisation: "scheme://host[:port]" for a tuple origin, "null" for an opaque one.
   // Special schemes and the own scheme "obrinthal" have tuple origins (blob: takes its path's).
   std::string origin() const;
@@ -46,7 +46,7 @@ class Url {
   std::optional<std::string> host_;  // serialised host
   std::optional<uint16_t> port_;
   bool opaque_path_ = false;
-  std::string path_;                 // serialised path ("/a/b" or the opaque path)
+  std::string path_;  // serialised path ("/a/b" or the opaque path)
   std::optional<std::string> query_;
   std::optional<std::string> fragment_;
 };

@@ -282,9 +282,8 @@ constexpr std::array<bool, 256> kForbiddenDomain = [] {
 bool has_ace_label(std::string_view domain) {
   size_t start = 0;
   while (start < domain.size()) {
-    if (domain.size() - start >= 4 && (domain[start] | 0x20) == 'x' &&
-        (domain[start + 1] | 0x20) == 'n' && domain[start + 2] == '-' &&
-        domain[start + 3] == '-') {
+    if (domain.size() - start >= 4 && (domain[start] | 0x20) == 'x' && (domain[start + 1] | 0x20) == 'n' &&
+        domain[start + 2] == '-' && domain[start + 3] == '-') {
       return true;
     }
     const size_t dot = domain.find('.', start);
@@ -335,8 +334,7 @@ std::string percent_decode(std::string_view input, bool& ascii) {
   ascii = true;
   for (size_t i = 0; i < input.size(); ++i) {
     char ch = input[i];
-    if (ch == '%' && i + 2 < input.size() && is_ascii_hex_digit(input[i + 1]) &&
-        is_ascii_hex_digit(input[i + 2])) {
+    if (ch == '%' && i + 2 < input.size() && is_ascii_hex_digit(input[i + 1]) && is_ascii_hex_digit(input[i + 2])) {
       ch = static_cast<char>(hex_value(input[i + 1]) * 16 + hex_value(input[i + 2]));
       i += 2;
     }

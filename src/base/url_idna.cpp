@@ -33,10 +33,9 @@ namespace {
 const UIDNA* uts46() {
   static const UIDNA* const instance = [] {
     UErrorCode status = U_ZERO_ERROR;
-    UIDNA* idna = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
-                                      UIDNA_NONTRANSITIONAL_TO_ASCII |
-                                      UIDNA_NONTRANSITIONAL_TO_UNICODE,
-                                  &status);
+    UIDNA* idna = uidna_openUTS46(
+        UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE,
+        &status);
     return U_SUCCESS(status) ? idna : nullptr;
   }();
   return instance;
@@ -55,9 +54,8 @@ const UNormalizer2* uts46_mapping() {
 
 // Errors that exist only because of CheckHyphens and VerifyDnsLength, both off for URLs.
 constexpr uint32_t kIgnoredErrors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
-                                    UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
-                                    UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN |
-                                    UIDNA_ERROR_HYPHEN_3_4;
+                                    UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
+                                    UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
 
 // Domains up to this length go to ICU whole; longer ones are converted in runs of about this many
 // code units, which keeps ICU's cost per run bounded.
@@ -85,13 +83,11 @@ std::optional<size_t> convert_into(std::basic_string<Char>& out, size_t guess, C
   return std::nullopt;
 }
 
-bool whole_name_to_ascii(const UIDNA* idna, std::string_view domain, std::string& out,
-                         uint32_t& errors) {
+bool whole_name_to_ascii(const UIDNA* idna, std::string_view domain, std::string& out, uint32_t& errors) {
   UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-  const auto length = convert_into(out, domain.size() * 4 + 64, [&](char* dest, int32_t capacity,
-                                                                    UErrorCode* status) {
-    return uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()), dest,
-                                  capacity, &info, status);
+  const auto length = convert_into(out, domain.size() * 4 + 64, [&](char* dest, int32_t capacity, UErrorCode* status) {
+    return uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()), dest, capacity, &info,
+                                  status);
   });
   if (!length) return false;
   out.resize(*length);
@@ -108,15 +104,13 @@ constexpr std::u16string_view kRtlLabelAscii = u".xn--4db";
 constexpr std::u16string_view kBrokenLtrLabel = u"0.";
 
 // ICU's conversion of `name` into `buffer`; returns what it wrote, or nothing when ICU fails.
-std::optional<std::u16string_view> name_to_ascii(const UIDNA* idna, std::u16string_view name,
-                                                 std::u16string& buffer, uint32_t& errors) {
+std::optional<std::u16string_view> name_to_ascii(const UIDNA* idna, std::u16string_view name, std::u16string& buffer,
+                                                 uint32_t& errors) {
   UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-  const auto length = convert_into(buffer, name.size() * 4 + 64, [&](UChar* dest,
-                                                                     int32_t capacity,
-                                                                     UErrorCode* status) {
-    return uidna_nameToASCII(idna, name.data(), static_cast<int32_t>(name.size()), dest, capacity,
-                             &info, status);
-  });
+  const auto length =
+      convert_into(buffer, name.size() * 4 + 64, [&](UChar* dest, int32_t capacity, UErrorCode* status) {
+        return uidna_nameToASCII(idna, name.data(), static_cast<int32_t>(name.size()), dest, capacity, &info, status);
+      });
   if (!length) return std::nullopt;
   errors = info.errors & ~kIgnoredErrors;
   return std::u16string_view(buffer.data(), *length);
@@ -127,20 +121,16 @@ bool map_domain(std::string_view domain, std::u16string& mapped) {
   const UNormalizer2* mapping = uts46_mapping();
   if (mapping == nullptr) return false;
   std::u16string text;
-  const auto decoded = convert_into(text, domain.size(), [&](UChar* dest, int32_t capacity,
-                                                             UErrorCode* status) {
+  const auto decoded = convert_into(text, domain.size(), [&](UChar* dest, int32_t capacity, UErrorCode* status) {
     int32_t length = 0;
-    u_strFromUTF8(dest, capacity, &length, domain.data(), static_cast<int32_t>(domain.size()),
-                  status);
+    u_strFromUTF8(dest, capacity, &length, domain.data(), static_cast<int32_t>(domain.size()), status);
     return length;
   });
   if (!decoded) return false;
-  const auto length = convert_into(mapped, *decoded + *decoded / 2 + 16, [&](UChar* dest,
-                                                                             int32_t capacity,
-                                                                             UErrorCode* status) {
-    return unorm2_normalize(mapping, text.data(), static_cast<int32_t>(*decoded), dest, capacity,
-                            status);
-  });
+  const auto length =
+      convert_into(mapped, *decoded + *decoded / 2 + 16, [&](UChar* dest, int32_t capacity, UErrorCode* status) {
+        return unorm2_normalize(mapping, text.data(), static_cast<int32_t>(*decoded), dest, capacity, status);
+      });
   if (!length) return false;
   mapped.resize(*length);
   return true;
@@ -159,8 +149,7 @@ bool idna_to_ascii(std::string_view domain, std::string& out, uint32_t& errors) 
   // Runs of whole labels: each ends at the first full stop after kRunLength code units.
   std::vector<std::u16string_view> runs;
   for (size_t start = 0;;) {
-    const size_t dot =
-        all.size() - start > kRunLength ? all.find(u'.', start + kRunLength) : all.npos;
+    const size_t dot = all.size() - start > kRunLength ? all.find(u'.', start + kRunLength) : all.npos;
     runs.push_back(all.substr(start, dot == all.npos ? all.npos : dot - start));
     if (dot == all.npos) break;
     start = dot + 1;

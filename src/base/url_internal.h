@@ -28,34 +28,22 @@ enum EncodeSet : uint8_t {
 
 namespace table {
 constexpr bool in_c0(unsigned c) { return c < 0x20 || c > 0x7E; }
-constexpr bool in_fragment(unsigned c) {
-  return in_c0(c) || c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
-}
-constexpr bool in_query(unsigned c) {
-  return in_c0(c) || c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
-}
+constexpr bool in_fragment(unsigned c) { return in_c0(c) || c == ' ' || c == '"' || c == '<' || c == '>' || c == '`'; }
+constexpr bool in_query(unsigned c) { return in_c0(c) || c == ' ' || c == '"' || c == '#' || c == '<' || c == '>'; }
 constexpr bool in_special_query(unsigned c) { return in_query(c) || c == '\''; }
-constexpr bool in_path(unsigned c) {
-  return in_query(c) || c == '?' || c == '^' || c == '`' || c == '{' || c == '}';
-}
+constexpr bool in_path(unsigned c) { return in_query(c) || c == '?' || c == '^' || c == '`' || c == '{' || c == '}'; }
 constexpr bool in_userinfo(unsigned c) {
-  return in_path(c) || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' ||
-         (c >= '[' && c <= '^') || c == '|';
+  return in_path(c) || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' || (c >= '[' && c <= '^') || c == '|';
 }
-constexpr bool in_component(unsigned c) {
-  return in_userinfo(c) || (c >= '$' && c <= '&') || c == '+' || c == ',';
-}
-constexpr bool in_form(unsigned c) {
-  return in_component(c) || c == '!' || (c >= '\'' && c <= ')') || c == '~';
-}
+constexpr bool in_component(unsigned c) { return in_userinfo(c) || (c >= '$' && c <= '&') || c == '+' || c == ','; }
+constexpr bool in_form(unsigned c) { return in_component(c) || c == '!' || (c >= '\'' && c <= ')') || c == '~'; }
 constexpr std::array<uint8_t, 256> build() {
   std::array<uint8_t, 256> t{};
   for (unsigned c = 0; c < 256; ++c) {
-    t[c] = static_cast<uint8_t>(
-        (in_c0(c) ? kC0ControlSet : 0) | (in_fragment(c) ? kFragmentSet : 0) |
-        (in_query(c) ? kQuerySet : 0) | (in_special_query(c) ? kSpecialQuerySet : 0) |
-        (in_path(c) ? kPathSet : 0) | (in_userinfo(c) ? kUserinfoSet : 0) |
-        (in_component(c) ? kComponentSet : 0) | (in_form(c) ? kFormUrlencodedSet : 0));
+    t[c] = static_cast<uint8_t>((in_c0(c) ? kC0ControlSet : 0) | (in_fragment(c) ? kFragmentSet : 0) |
+                                (in_query(c) ? kQuerySet : 0) | (in_special_query(c) ? kSpecialQuerySet : 0) |
+                                (in_path(c) ? kPathSet : 0) | (in_userinfo(c) ? kUserinfoSet : 0) |
+                                (in_component(c) ? kComponentSet : 0) | (in_form(c) ? kFormUrlencodedSet : 0));
   }
   return t;
 }
@@ -70,9 +58,7 @@ void append_percent_encoded(std::string& out, std::string_view text, EncodeSet s
 
 constexpr bool is_ascii_alpha(int c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 constexpr bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
-constexpr bool is_ascii_hex_digit(int c) {
-  return is_ascii_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
-}
+constexpr bool is_ascii_hex_digit(int c) { return is_ascii_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
 constexpr char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c; }
 
 // UTS #46 ToASCII of a domain with the URL Standard's options, in time linear in its length.

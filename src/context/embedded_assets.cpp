@@ -24,24 +24,21 @@ std::optional<std::string> brotli_decode(std::string_view stored) {
         BrotliDecoderDecompressStream(decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
     written = out.size() - available_out;
     switch (r) {
-      case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
-        out.resize(out.size() * 2);
-        continue;
+      case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT: out.resize(out.size() * 2); continue;
       case BROTLI_DECODER_RESULT_SUCCESS:
         if (available_in != 0) return std::nullopt;  // bytes after the end of the stream
         out.resize(written);
         return out;
       case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:  // the stream stops short of its end
-      case BROTLI_DECODER_RESULT_ERROR:
-        return std::nullopt;
+      case BROTLI_DECODER_RESULT_ERROR: return std::nullopt;
     }
     return std::nullopt;
   }
 }
 
 const EmbeddedPage* EmbeddedAssets::find(std::string_view path) const {
-  const auto it = std::find_if(table_.pages.begin(), table_.pages.end(),
-                               [&](const EmbeddedPage& p) { return p.path == path; });
+  const auto it =
+      std::find_if(table_.pages.begin(), table_.pages.end(), [&](const EmbeddedPage& p) { return p.path == path; });
   return it == table_.pages.end() ? nullptr : &*it;
 }
 

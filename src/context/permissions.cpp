@@ -9,10 +9,9 @@ namespace {
 // The application's page commands, in identifier order. `open_update` is declared but granted to
 // no view and dispatched by no one.
 constexpr std::array<std::string_view, 17> kAppCommands = {
-    "close_shortcuts", "current_url", "extension_mode", "extensions_menu", "install_update",
-    "menu_action",     "nav_back",    "nav_forward",    "nav_go",          "nav_home",
-    "nav_reload",      "open_obrinthal", "open_update", "save_shortcuts",  "set_theme",
-    "show_shortcuts",  "update_info",
+    "close_shortcuts", "current_url",    "extension_mode", "extensions_menu", "install_update", "menu_action",
+    "nav_back",        "nav_forward",    "nav_go",         "nav_home",        "nav_reload",     "open_obrinthal",
+    "open_update",     "save_shortcuts", "set_theme",      "show_shortcuts",  "update_info",
 };
 
 // Each granted command with the one view whose own page may call it.
@@ -22,26 +21,13 @@ struct GrantRow {
 };
 
 constexpr std::array<GrantRow, 20> kGrantRows = {{
-    {"close_shortcuts", "shortcuts"},
-    {"current_url", "toolbar"},
-    {"extension_mode", "toolbar"},
-    {"extensions_menu", "toolbar"},
-    {"install_update", "toolbar"},
-    {"menu_action", "extmenu"},
-    {"nav_back", "toolbar"},
-    {"nav_forward", "toolbar"},
-    {"nav_go", "toolbar"},
-    {"nav_home", "toolbar"},
-    {"nav_reload", "toolbar"},
-    {"open_obrinthal", "toolbar"},
-    {host::kEventEmit, "toolbar"},
-    {host::kEventEmitTo, "toolbar"},
-    {host::kEventListen, "toolbar"},
-    {host::kEventUnlisten, "toolbar"},
-    {"save_shortcuts", "shortcuts"},
-    {"set_theme", "toolbar"},
-    {"show_shortcuts", "toolbar"},
-    {"update_info", "toolbar"},
+    {"close_shortcuts", "shortcuts"},  {"current_url", "toolbar"},      {"extension_mode", "toolbar"},
+    {"extensions_menu", "toolbar"},    {"install_update", "toolbar"},   {"menu_action", "extmenu"},
+    {"nav_back", "toolbar"},           {"nav_forward", "toolbar"},      {"nav_go", "toolbar"},
+    {"nav_home", "toolbar"},           {"nav_reload", "toolbar"},       {"open_obrinthal", "toolbar"},
+    {host::kEventEmit, "toolbar"},     {host::kEventEmitTo, "toolbar"}, {host::kEventListen, "toolbar"},
+    {host::kEventUnlisten, "toolbar"}, {"save_shortcuts", "shortcuts"}, {"set_theme", "toolbar"},
+    {"show_shortcuts", "toolbar"},     {"update_info", "toolbar"},
 }};
 
 // "nav_go" -> "nav-go": permission identifiers write the command name with hyphens.

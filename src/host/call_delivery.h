@@ -35,7 +35,6 @@ std::string not_found_text(std::string_view command);
 // Delivers one call on the main thread: refused unless a grant admits it, else handed to the
 // handler, and rejected as not found when the handler declines it. `call.responder` should be a
 // OnceResponder so that the host's own rejection never follows an answer the handler gave.
-void deliver_page_call(const GrantTable& grants, const CommandHandler& handler, Call call,
-                       bool served_from_own_origin);
+void deliver_page_call(const GrantTable& grants, const CommandHandler& handler, Call call, bool served_from_own_origin);
 
 }  // namespace host

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "base/thread.h"
-#include "host/host.h"
 #include "host/call_delivery.h"
+#include "host/host.h"
 
 namespace host {
 
@@ -18,14 +18,14 @@ std::string invalid_args(std::string_view command, std::string_view key, std::st
 }
 
 Error missing_key(std::string_view command, std::string_view key) {
-  return Error{invalid_args(command, key,
-                            "command " + std::string(command) + " missing required key " + std::string(key))};
+  return Error{
+      invalid_args(command, key, "command " + std::string(command) + " missing required key " + std::string(key))};
 }
 
 Error wrong_type(std::string_view command, std::string_view key, const Json& found, std::string_view expected) {
-  return Error{invalid_args(command, key,
-                            "invalid type: " + std::string(base::json_type_name(found)) + ", expected " +
-                                std::string(expected))};
+  return Error{invalid_args(
+      command, key,
+      "invalid type: " + std::string(base::json_type_name(found)) + ", expected " + std::string(expected))};
 }
 
 // The argument under `key`, or nothing when the page did not send it.
@@ -64,8 +64,7 @@ Result<std::string> command_arg_string(const Call& call, std::string_view comman
   return v->get<std::string>();
 }
 
-Result<std::map<std::string, Json>> command_arg_map(const Call& call, std::string_view command,
-                                                    std::string_view key) {
+Result<std::map<std::string, Json>> command_arg_map(const Call& call, std::string_view command, std::string_view key) {
   const Json* v = find_arg(call, key);
   if (!v) return missing_key(command, key);
   if (!v->is_object()) return wrong_type(command, key, *v, "a map");

@@ -34,8 +34,7 @@ using CommandHandler = std::function<bool(Call&)>;
 
 Result<App> command_app_handle(const Call& call, std::string_view command, std::string_view key);
 Result<std::string> command_arg_string(const Call& call, std::string_view command, std::string_view key);
-Result<std::map<std::string, Json>> command_arg_map(const Call& call, std::string_view command,
-                                                    std::string_view key);
+Result<std::map<std::string, Json>> command_arg_map(const Call& call, std::string_view command, std::string_view key);
 // The raw value; an error naming the command and key when it is absent.
 Result<Json> command_arg_value(const Call& call, std::string_view command, std::string_view key);
 // The host's invalid-argument error for the argument `key` of `command`, around a reader's message

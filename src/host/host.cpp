@@ -101,12 +101,16 @@ Result<Window> view_window(const View& v) {
 
 Status show_view(const View& v) { return v.app().backend().show_view(v.label()); }
 Status hide_view(const View& v) { return v.app().backend().hide_view(v.label()); }
-Status set_view_position(const View& v, LogicalPosition pos) { return v.app().backend().set_view_position(v.label(), pos); }
+Status set_view_position(const View& v, LogicalPosition pos) {
+  return v.app().backend().set_view_position(v.label(), pos);
+}
 Status set_view_size(const View& v, LogicalSize size) { return v.app().backend().set_view_size(v.label(), size); }
 Status focus_view(const View& v) { return v.app().backend().focus_view(v.label()); }
 Status navigate_view(const View& v, const Url& address) { return v.app().backend().navigate_view(v.label(), address); }
 Status reload_view(const View& v) { return v.app().backend().reload_view(v.label()); }
-Status eval_in_view(const View& v, const std::string& script) { return v.app().backend().eval_in_view(v.label(), script); }
+Status eval_in_view(const View& v, const std::string& script) {
+  return v.app().backend().eval_in_view(v.label(), script);
+}
 Result<Url> view_url(const View& v) { return v.app().backend().view_url(v.label()); }
 Status with_native_view(const View& v, std::function<void(NativeView&)> fn) {
   return v.app().backend().with_native_view(v.label(), std::move(fn));

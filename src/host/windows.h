@@ -13,8 +13,8 @@ namespace host {
 enum class WindowEventKind { Resized, ScaleFactorChanged, Moved, Focused, Unfocused, CloseRequested, Destroyed };
 struct WindowEvent {
   WindowEventKind kind;
-  PhysicalSize size;    // Resized, ScaleFactorChanged
-  double scale = 1.0;   // ScaleFactorChanged
+  PhysicalSize size;   // Resized, ScaleFactorChanged
+  double scale = 1.0;  // ScaleFactorChanged
 };
 using WindowEventHandler = std::function<void(const Window&, const WindowEvent&)>;
 

@@ -121,8 +121,7 @@ std::string window_title_for(const base::Url& address) {
 void on_browser_page_load(const host::App& app, const host::View& view, const base::Url& address,
                           host::PageLoadPhase phase) {
   const bool finished = phase == host::PageLoadPhase::Finished;
-  (void)host::emit_to_view(app, "toolbar", "browser-url",
-                           base::Json{{"url", address.href()}, {"loading", !finished}});
+  (void)host::emit_to_view(app, "toolbar", "browser-url", base::Json{{"url", address.href()}, {"loading", !finished}});
   on_browser_load_for_theme(app, view, address, phase);
   if (!finished) return;
   if (auto window = host::view_window(view)) (void)host::set_window_title(*window, window_title_for(address));

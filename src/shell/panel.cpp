@@ -93,8 +93,7 @@ void animate_panel(const Slide& slide) {
   const base::MonoTime began = base::monotonic_now();
   for (;;) {
     if (panel_generation.load() != slide.generation) return;
-    const double elapsed_ms =
-        std::chrono::duration<double, std::milli>(base::monotonic_now() - began).count();
+    const double elapsed_ms = std::chrono::duration<double, std::milli>(base::monotonic_now() - began).count();
     const double f = std::min(elapsed_ms / duration_ms, 1.0);
     set_progress(start + distance * (1.0 - std::pow(1.0 - f, 4)));
     layout_views(slide.window);

@@ -9,8 +9,8 @@
 namespace shell {
 namespace {
 
-constexpr std::array<std::string_view, 10> kThemes = {"light", "dark", "cyber", "midnight", "dracula",
-                                                       "nord", "catppuccin", "tokyo-night", "gruvbox", "google"};
+constexpr std::array<std::string_view, 10> kThemes = {"light", "dark",       "cyber",       "midnight", "dracula",
+                                                      "nord",  "catppuccin", "tokyo-night", "gruvbox",  "google"};
 constexpr std::string_view kGoogle = "google";
 
 std::mutex theme_lock;

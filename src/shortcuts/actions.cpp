@@ -36,14 +36,10 @@ base::Status perform(const host::App& app, ShortcutAction action, const std::opt
     case ShortcutAction::Visibility:
       if (!panel) return base::error(std::string(kPanelMissing));
       return host::eval_in_view(*panel, std::string(kVisibilityScript));
-    case ShortcutAction::Back:
-      return shell::nav_back(app);
-    case ShortcutAction::Forward:
-      return shell::nav_forward(app);
-    case ShortcutAction::Reload:
-      return shell::nav_reload(app);
-    case ShortcutAction::FocusAddress:
-      return focus_address(app);
+    case ShortcutAction::Back: return shell::nav_back(app);
+    case ShortcutAction::Forward: return shell::nav_forward(app);
+    case ShortcutAction::Reload: return shell::nav_reload(app);
+    case ShortcutAction::FocusAddress: return focus_address(app);
   }
   return base::ok();
 }

@@ -4,9 +4,7 @@ namespace shortcuts {
 
 Keys default_keys() { return Keys{"Ctrl+Shift+X", "Ctrl+Shift+Z", ""}; }
 
-std::string json_quote(const std::string& text) {
-  return base::json_dump(base::Json(text));
-}
+std::string json_quote(const std::string& text) { return base::json_dump(base::Json(text)); }
 
 base::Json keys_to_value(const Keys& keys) {
   return base::Json{{"activate", keys.activate}, {"analyze", keys.analyze}, {"visibility", keys.visibility}};

@@ -49,8 +49,8 @@ std::optional<std::string> canonical_accelerator(std::string_view text) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t plus = text.find('+', start);
-    const std::string_view token =
-        base::trim_white_space(text.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start));
+    const std::string_view token = base::trim_white_space(
+        text.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start));
     if (!token.empty()) {
       if (equals_ignoring_ascii_case(token, "ctrl") || equals_ignoring_ascii_case(token, "control")) {
         ctrl = true;

@@ -20,5 +20,4 @@ inline constexpr std::string_view kVisibilityLabel = "Display mode";
 // Pure: no file, cache, hotkey or log.
 base::Result<Keys> validate_keys(const Keys& keys);
 
-
 }  // namespace shortcuts

@@ -19,9 +19,13 @@ class StdoutCapture {
     file_ = std::tmpfile();
     if (!file_) throw std::runtime_error("stdout capture: no temporary file");
     saved_ = ::dup(STDOUT_FILENO);
-    if (saved_ < 0 || ::dup2(::fileno(file_), STDOUT_FILENO) < 0) throw std::runtime_error("stdout capture: dup failed");
+    if (saved_ < 0 || ::dup2(::fileno(file_), STDOUT_FILENO) < 0)
+      throw std::runtime_error("stdout capture: dup failed");
   }
-  ~StdoutCapture() { restore(); if (file_) std::fclose(file_); }
+  ~StdoutCapture() {
+    restore();
+    if (file_) std::fclose(file_);
+  }
   StdoutCapture(const StdoutCapture&) = delete;
   StdoutCapture& operator=(const StdoutCapture&) = delete;
 

@@ -61,8 +61,7 @@ inline std::string replace_lone_surrogates(const std::string& text) {
 // The parsed urltestdata.json, or a null value when the file is missing.
 inline nlohmann::json load_url_test_data() {
   const char* dir = std::getenv("OB_SHARED_TESTDATA");
-  std::ifstream file(std::string(dir != nullptr ? dir : "") + "/url/urltestdata.json",
-                     std::ios::binary);
+  std::ifstream file(std::string(dir != nullptr ? dir : "") + "/url/urltestdata.json", std::ios::binary);
   if (!file) return nlohmann::json();
   std::stringstream text;
   text << file.rdbuf();

@@ -105,10 +105,14 @@ base::Result<std::vector<ContentScriptEntry>> parse_content_scripts(const Json& 
     entry.js = std::move(*js);
     entry.css = std::move(*css);
     if (auto run_at = body.find("run_at"); run_at != body.end()) {
-      if (*run_at == "document_start") entry.run_at = RunAt::DocumentStart;
-      else if (*run_at == "document_end") entry.run_at = RunAt::DocumentEnd;
-      else if (*run_at == "document_idle") entry.run_at = RunAt::DocumentIdle;
-      else return wrong_type(where + ".run_at", "\"document_start\", \"document_end\" or \"document_idle\"");
+      if (*run_at == "document_start")
+        entry.run_at = RunAt::DocumentStart;
+      else if (*run_at == "document_end")
+        entry.run_at = RunAt::DocumentEnd;
+      else if (*run_at == "document_idle")
+        entry.run_at = RunAt::DocumentIdle;
+      else
+        return wrong_type(where + ".run_at", "\"document_start\", \"document_end\" or \"document_idle\"");
     }
     if (auto all_frames = body.find("all_frames"); all_frames != body.end()) {
       if (!all_frames->is_boolean()) return wrong_type(where + ".all_frames", "true or false");

@@ -26,7 +26,7 @@ enum class RunAt { DocumentStart, DocumentEnd, DocumentIdle };
 struct ContentScriptEntry {
   std::vector<std::string> matches;
   std::vector<std::string> exclude_matches;
-  std::vector<std::string> js;   // paths relative to the extension's folder
+  std::vector<std::string> js;  // paths relative to the extension's folder
   std::vector<std::string> css;
   RunAt run_at = RunAt::DocumentIdle;
   bool all_frames = false;

@@ -43,8 +43,8 @@ base::Result<std::vector<std::string>> engine_patterns_for(std::string_view patt
   }
   if (host.empty()) return malformed(pattern, "missing host");
   if (const std::size_t star = host.find('*'); star != std::string_view::npos) {
-    bool subdomain_wildcard = host == "*" || (host.size() > 2 && host.substr(0, 2) == "*." &&
-                                              host.find('*', 1) == std::string_view::npos);
+    bool subdomain_wildcard =
+        host == "*" || (host.size() > 2 && host.substr(0, 2) == "*." && host.find('*', 1) == std::string_view::npos);
     if (!subdomain_wildcard) return malformed(pattern, "'*' in the host must stand alone or begin \"*.\"");
   }
 

@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "host/extensions/bounded_json.h"
-#include "host/extensions/world_calls.h"
 #include "host/extensions/request.h"
 #include "host/extensions/scheme.h"
 #include "host/extensions/scripts.h"
 #include "host/extensions/storage.h"
+#include "host/extensions/world_calls.h"
 #include "host/extensions/worlds.h"
 #include "host/glib/gobject.h"
 #include "host/glib/webkit.h"
@@ -45,9 +45,9 @@ void add_script(WebKitUserContentManager* manager, const std::string& source, We
                 const ScriptPlacement& where) {
   CStringList allow(where.allow), block(where.block);
   glib::UserScript script(
-      where.world ? webkit_user_script_new_for_world(source.c_str(), where.frames, time, where.world, allow.get(),
-                                                     block.get())
-                  : webkit_user_script_new(source.c_str(), where.frames, time, allow.get(), block.get()));
+      where.world
+          ? webkit_user_script_new_for_world(source.c_str(), where.frames, time, where.world, allow.get(), block.get())
+          : webkit_user_script_new(source.c_str(), where.frames, time, allow.get(), block.get()));
   webkit_user_content_manager_add_script(manager, script.get());
 }
 
@@ -116,7 +116,8 @@ struct MessageFanout {
 
 class RuntimeState {
  public:
-  RuntimeState(std::vector<Extension> all, base::Path storage) : extensions(std::move(all)), storage_folder(std::move(storage)) {}
+  RuntimeState(std::vector<Extension> all, base::Path storage)
+      : extensions(std::move(all)), storage_folder(std::move(storage)) {}
 
   struct Sender {
     bool from_page;
@@ -224,16 +225,11 @@ class RuntimeState {
 
   Json tab_json(const ViewRecord& record, WebKitWebView* view) const {
     const char* title = webkit_web_view_get_title(view);
-    return {{"id", record.tab_id},
-            {"index", 0},
-            {"windowId", record.tab_id},
-            {"url", record.address},
-            {"title", title ? title : ""},
-            {"active", true},
-            {"highlighted", true},
-            {"pinned", false},
-            {"incognito", false},
-            {"status", webkit_web_view_is_loading(view) ? "loading" : "complete"}};
+    return {{"id", record.tab_id},         {"index", 0},
+            {"windowId", record.tab_id},   {"url", record.address},
+            {"title", title ? title : ""}, {"active", true},
+            {"highlighted", true},         {"pinned", false},
+            {"incognito", false},          {"status", webkit_web_view_is_loading(view) ? "loading" : "complete"}};
   }
 
   Json query_tabs(const Json& filter) const {
@@ -265,7 +261,8 @@ class RuntimeState {
     for (const auto& record : pages) {
       if (sender.from_page && record == sender.record) continue;
       auto view = record->view.get();
-      if (view && page_extension(*record) == &extension) receivers.push_back({std::move(view), std::string(kRelayWorld)});
+      if (view && page_extension(*record) == &extension)
+        receivers.push_back({std::move(view), std::string(kRelayWorld)});
     }
     if (receivers.empty()) return reply->fail("Could not establish connection. Receiving end does not exist.");
 
@@ -394,13 +391,14 @@ base::Status ExtensionRuntime::attach_browser_view(WebKitWebView* view) {
   for (const Extension& extension : state_->extensions) {
     const std::string channel = content_channel_name(extension.id), world = content_world_name(extension.id);
     connect_channel(manager, channel, state_, false, record, extension.id);
-    add_script(manager, content_world_script(extension.id, channel), WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-               ScriptPlacement{world.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, {"http://*/*", "https://*/*"}, {}});
+    add_script(
+        manager, content_world_script(extension.id, channel), WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+        ScriptPlacement{world.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, {"http://*/*", "https://*/*"}, {}});
     for (const ContentScript& script : extension.content_scripts) {
-      const ScriptPlacement where{world.c_str(),
-                                  script.all_frames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
-                                                    : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                  script.allow_patterns, script.block_patterns};
+      const ScriptPlacement where{
+          world.c_str(),
+          script.all_frames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+          script.allow_patterns, script.block_patterns};
       for (const std::string& css : script.css_sources) add_style_sheet(manager, css, where);
       const auto time = script.run_at == RunAt::DocumentStart ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
                                                               : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END;

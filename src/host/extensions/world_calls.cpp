@@ -8,7 +8,8 @@ namespace {
 GVariant* string_arguments(std::initializer_list<std::pair<const char*, std::string>> entries) {
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
-  for (const auto& [name, text] : entries) g_variant_builder_add(&builder, "{sv}", name, g_variant_new_string(text.c_str()));
+  for (const auto& [name, text] : entries)
+    g_variant_builder_add(&builder, "{sv}", name, g_variant_new_string(text.c_str()));
   return g_variant_builder_end(&builder);
 }
 
@@ -43,11 +44,12 @@ void ChannelReply::fail(const std::string& text) {
   webkit_script_message_reply_return_error_message(reply_.get(), text.c_str());
 }
 
-void deliver_to_world(WebKitWebView* view, const std::string& world, std::string_view kind,
-                      const base::Json& payload, DeliveryDone done) {
+void deliver_to_world(WebKitWebView* view, const std::string& world, std::string_view kind, const base::Json& payload,
+                      DeliveryDone done) {
   static const std::string body =
       "return typeof __obExtensionDeliver === 'function' ? __obExtensionDeliver(kind, payload) : null;";
-  call_in_world(view, world, body, string_arguments({{"kind", std::string(kind)}, {"payload", base::json_dump(payload)}}),
+  call_in_world(view, world, body,
+                string_arguments({{"kind", std::string(kind)}, {"payload", base::json_dump(payload)}}),
                 [done = std::move(done)](JSCValue* value, const GError*) {
                   std::optional<base::Json> answer;
                   if (value && jsc_value_is_string(value)) {

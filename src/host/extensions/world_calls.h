@@ -36,8 +36,8 @@ class ChannelReply {
 // Hands a storage change or a message to the `__obExtensionDeliver` of `world` in the view's main
 // frame; `done` gets the answer object, or nothing when the world did not answer with one.
 using DeliveryDone = std::function<void(std::optional<base::Json> answer)>;
-void deliver_to_world(WebKitWebView* view, const std::string& world, std::string_view kind,
-                      const base::Json& payload, DeliveryDone done);
+void deliver_to_world(WebKitWebView* view, const std::string& world, std::string_view kind, const base::Json& payload,
+                      DeliveryDone done);
 
 // Runs the function whose source is `function_source` with `args` (a list) in `world` of the view's
 // main frame, and waits for the promise it may return. `done` gets its JSON-able result (null for

@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "host/call_delivery.h"
 #include "host/fake/fake_host.h"
 #include "host/own_pages.h"
-#include "host/call_delivery.h"
 
 namespace host::fake {
 
@@ -605,8 +605,7 @@ void FakeBackend::queue_script_outcome(const std::string& view, ScriptOutcome ou
 Status FakeBackend::emit_to_view(std::string_view label, std::string_view event, const Json& payload) {
   // An event for a view with no listener is lost, as on the real host: never an error.
   std::string args = std::string(event) + " " + base::json_dump(payload);
-  return change("emit_to_view", std::string(label), std::move(args),
-                [] { return base::ok(); });
+  return change("emit_to_view", std::string(label), std::move(args), [] { return base::ok(); });
 }
 
 Status FakeBackend::run_on_main_thread(std::function<void()> fn) {

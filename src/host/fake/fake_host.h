@@ -294,7 +294,8 @@ class FakeBackend final : public Backend, public std::enable_shared_from_this<Fa
   std::optional<NewWindowDecision> request_new_window(const std::string& view, const Url& address,
                                                       const WindowFeatures& features = {});
   // A page's call, judged by the view's current address (own page or not) and its label.
-  std::shared_ptr<FakeResponder> invoke(const std::string& view, const std::string& command, Json args = Json::object());
+  std::shared_ptr<FakeResponder> invoke(const std::string& view, const std::string& command,
+                                        Json args = Json::object());
 
   // --- services
   void refuse_hotkey(const std::string& text, const std::string& error);

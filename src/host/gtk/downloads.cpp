@@ -27,9 +27,9 @@ constexpr unsigned kMaxNumberedNames = 1000;
 
 struct Transfer {
   std::string address;
-  std::string name;   // the safe name it is saved under, before any number
+  std::string name;  // the safe name it is saved under, before any number
   base::Path folder;
-  base::Path partial;  // where the engine writes it until it is complete
+  base::Path partial;   // where the engine writes it until it is complete
   std::string refused;  // why the program stopped it, when it did
   bool failed = false;
 };
@@ -64,7 +64,8 @@ base::Result<base::Path> move_into_place(const Transfer& t) {
       }
       err = errno;
     }
-    if (err != EEXIST) return base::error("cannot save " + target.string() + ": " + std::generic_category().message(err));
+    if (err != EEXIST)
+      return base::error("cannot save " + target.string() + ": " + std::generic_category().message(err));
   }
   return base::error("no free name for " + t.name + " in " + t.folder.string());
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/paths.h"
+#include "host/call_delivery.h"
 #include "host/extensions/bounded_json.h"
 #include "host/glib/gobject.h"
 #include "host/glib/webkit.h"
@@ -13,7 +14,6 @@
 #include "host/gtk/page_menu.h"
 #include "host/gtk/reply.h"
 #include "host/own_pages.h"
-#include "host/call_delivery.h"
 
 namespace host::gtk {
 namespace {
@@ -273,11 +273,11 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
   HostView* related = own_pages ? own_pages_view((*profile)->context.get()) : nullptr;
   auto content = glib::adopt(webkit_user_content_manager_new());
   // The related view brings its web context along; the engine refuses both properties at once.
-  auto web_view = glib::keep(WEBKIT_WEB_VIEW(
-      related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related->web_view(), "user-content-manager",
-                             content.get(), nullptr)
-              : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", (*profile)->context.get(), "user-content-manager",
-                             content.get(), nullptr)));
+  auto web_view =
+      glib::keep(WEBKIT_WEB_VIEW(related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related->web_view(),
+                                                        "user-content-manager", content.get(), nullptr)
+                                         : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", (*profile)->context.get(),
+                                                        "user-content-manager", content.get(), nullptr)));
   // A view with browser extensions either is the browser area of the extensions installed with it,
   // or shows their pages. The extension pages' own scripts go first, so that `chrome` is there for
   // the view's initialization scripts; their links open through the new-window handler.
@@ -312,7 +312,8 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
     webkit_user_content_manager_register_script_message_handler_with_reply(view.content(), kChannelName, nullptr);
   }
   watch_loads(view, std::move(b.page_load_handler));
-  if (b.new_window_handler) view.track(view.web_view(), popups_.watch(view.web_view(), std::move(b.new_window_handler)));
+  if (b.new_window_handler)
+    view.track(view.web_view(), popups_.watch(view.web_view(), std::move(b.new_window_handler)));
   if (!browser_area) trim_own_page_menus(view);
 
   // Each view paints into an X window of its own, so the X server clips overlapping views by their
@@ -570,7 +571,8 @@ void GtkBackend::event_command(Call& call) {
   if (command == kEventUnlisten) {
     auto id = command_arg_value(call, command, "id");
     if (!id) return reject_command(call, id.error());
-    if (!id->is_number_unsigned()) return reject_command(call, Error{"invalid id for " + command + ": not a listener id"});
+    if (!id->is_number_unsigned())
+      return reject_command(call, Error{"invalid id for " + command + ": not a listener id"});
     return resolve_command(call, Json(nullptr));
   }
   const Json payload = call.args.contains("payload") ? call.args["payload"] : Json(nullptr);

@@ -15,8 +15,7 @@ namespace host::gtk {
 namespace {
 
 glib::Owned<GdkPixbuf> icon_pixbuf(const Icon& icon) {
-  if (icon.width == 0 || icon.height == 0 ||
-      icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4)
+  if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4)
     return nullptr;
   glib::Bytes bytes(g_bytes_new(icon.rgba.data(), icon.rgba.size()));
   return glib::adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),

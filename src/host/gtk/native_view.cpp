@@ -9,8 +9,7 @@ void WebViewScripts::execute_script(const std::string& script, ScriptCompletion 
   base::require_main_thread(main_thread_, "a native view's script");
   auto [callback, data] = glib::async_callback([done = std::move(done)](GObject* source, GAsyncResult* result) {
     glib::ErrorOut error;
-    auto value =
-        glib::adopt(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, error.out()));
+    auto value = glib::adopt(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, error.out()));
     ScriptOutcome outcome;
     if (!value) {
       outcome.error = glib::error_text(error.get(), "the script failed");

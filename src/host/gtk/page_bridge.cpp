@@ -1,8 +1,8 @@
 #include "host/gtk/page_bridge.h"
 
 #include "base/json.h"
-#include "host/extensions/bounded_json.h"
 #include "host/call_delivery.h"
+#include "host/extensions/bounded_json.h"
 
 namespace host::gtk {
 namespace js {

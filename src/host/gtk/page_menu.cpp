@@ -20,10 +20,8 @@ bool edits_text(WebKitContextMenuAction action) {
     case WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND:
     case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING:
     case WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING:
-    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_GRAMMAR:
-      return true;
-    default:
-      return false;
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_GRAMMAR: return true;
+    default: return false;
   }
 }
 
@@ -31,8 +29,8 @@ bool edits_text(WebKitContextMenuAction action) {
 
 bool keep_editing_items(WebKitContextMenu* menu) {
   std::vector<WebKitContextMenuItem*> unwanted;
-  bool after_item = false;                    // a separator only stands between two kept items
-  WebKitContextMenuItem* pending = nullptr;   // the separator waiting for the next kept item
+  bool after_item = false;                   // a separator only stands between two kept items
+  WebKitContextMenuItem* pending = nullptr;  // the separator waiting for the next kept item
   for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
     auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
     if (webkit_context_menu_item_is_separator(item)) {

@@ -65,7 +65,8 @@ GtkWidget* Popups::create(WebKitWebView* opener, WebKitNavigationAction* action,
   // A link or a form names no size (the engine then gives the smallest window it makes); only a
   // script's window features can.
   const auto type = webkit_navigation_action_get_navigation_type(action);
-  popup.sized_by_script = type != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED && type != WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED &&
+  popup.sized_by_script = type != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                          type != WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED &&
                           type != WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
   if (opener_window) gtk_window_get_size(opener_window, &popup.opener_size.width, &popup.opener_size.height);
   open_.push_back(std::move(popup));

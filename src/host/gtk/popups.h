@@ -37,8 +37,8 @@ class Popups {
     glib::Owned<WebKitWebView> view;
     glib::Owned<GtkWindow> window;
     std::unique_ptr<glib::WeakRef<GtkWindow>> opener;  // the window it was opened from
-    bool sized_by_script = false;  // opened by a script, which may have asked for a size
-    GdkRectangle opener_size{0, 0, 0, 0};  // the opener window's size when it asked
+    bool sized_by_script = false;                      // opened by a script, which may have asked for a size
+    GdkRectangle opener_size{0, 0, 0, 0};              // the opener window's size when it asked
   };
 
   GtkWidget* create(WebKitWebView* opener, WebKitNavigationAction* action, const NewWindowHandler& decide);

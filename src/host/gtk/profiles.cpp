@@ -40,7 +40,7 @@ Result<Profile*> Profiles::profile_for(const Path& folder) {
 }
 
 Result<extensions::ExtensionRuntime*> Profiles::install_extensions(Profile& profile, const Path& extensions_folder,
-                                                                  extensions::LoadedExtensions loaded) {
+                                                                   extensions::LoadedExtensions loaded) {
   auto key = canonical(extensions_folder, "extensions folder");
   if (!key) return key.error();
   if (profile.extensions) {

@@ -35,7 +35,7 @@ class Profiles {
   // extensions of one folder: installing that folder again keeps the runtime it has, another
   // folder is an error.
   Result<extensions::ExtensionRuntime*> install_extensions(Profile& profile, const Path& extensions_folder,
-                                                          extensions::LoadedExtensions loaded);
+                                                           extensions::LoadedExtensions loaded);
 
   void clear() { profiles_.clear(); }
 

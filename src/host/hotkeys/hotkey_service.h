@@ -40,7 +40,7 @@ class X11HotkeyService final : public HotkeyService {
   struct Grab {
     Hotkey hotkey;
     unsigned keycode;
-    unsigned modifiers;          // X modifier mask, without lock modifiers
+    unsigned modifiers;           // X modifier mask, without lock modifiers
     std::vector<unsigned> locks;  // the lock masks it was grabbed with, each on top of `modifiers`
   };
   struct DisplayUnref {

@@ -17,13 +17,13 @@ Result<std::unique_ptr<Updater>> context_updater(const Context& context) {
 
 std::shared_ptr<Runtime> desktop_runtime(UpdaterMaker updater) {
   gtk::Services services;
-  services.hotkeys = [](std::function<void(const Hotkey&, HotkeyState)> on_event)
-      -> std::unique_ptr<HotkeyService> {
+  services.hotkeys = [](std::function<void(const Hotkey&, HotkeyState)> on_event) -> std::unique_ptr<HotkeyService> {
     auto service = hotkeys::X11HotkeyService::create(gdk_display_get_default());
     if (!service) {
       // Said once, at start: the shortcuts stay off for the whole run, whatever has the focus.
-      base::log_line("keyboard shortcuts are off: they need an X11 display (an X11 session or XWayland), "
-                     "and none is reachable");
+      base::log_line(
+          "keyboard shortcuts are off: they need an X11 display (an X11 session or XWayland), "
+          "and none is reachable");
       return nullptr;
     }
     (*service)->set_handler(std::move(on_event));

@@ -108,29 +108,21 @@ std::string with_detail(std::string summary, const char* detail) {
 
 std::string transfer_error(CURLcode code, const char* detail, const Transfer& t) {
   switch (code) {
-    case CURLE_UNSUPPORTED_PROTOCOL:
-      return "only https addresses are allowed";
-    case CURLE_URL_MALFORMAT:
-      return with_detail("not a valid address", detail);
-    case CURLE_COULDNT_RESOLVE_HOST:
-      return with_detail("cannot resolve the host", detail);
-    case CURLE_COULDNT_CONNECT:
-      return with_detail("cannot connect", detail);
-    case CURLE_OPERATION_TIMEDOUT:
-      return with_detail("timed out", detail);
-    case CURLE_TOO_MANY_REDIRECTS:
-      return with_detail("too many redirects", detail);
+    case CURLE_UNSUPPORTED_PROTOCOL: return "only https addresses are allowed";
+    case CURLE_URL_MALFORMAT: return with_detail("not a valid address", detail);
+    case CURLE_COULDNT_RESOLVE_HOST: return with_detail("cannot resolve the host", detail);
+    case CURLE_COULDNT_CONNECT: return with_detail("cannot connect", detail);
+    case CURLE_OPERATION_TIMEDOUT: return with_detail("timed out", detail);
+    case CURLE_TOO_MANY_REDIRECTS: return with_detail("too many redirects", detail);
     case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-      return with_detail("the server's certificate is not trusted", detail);
+    case CURLE_SSL_CACERT_BADFILE: return with_detail("the server's certificate is not trusted", detail);
     case CURLE_PARTIAL_FILE:
       if (t.declared) {
         return "the transfer ended early: received " + std::to_string(t.received) + " of " +
                std::to_string(*t.declared) + " bytes";
       }
       return with_detail("the transfer ended early", detail);
-    default:
-      return with_detail(curl_easy_strerror(code), detail);
+    default: return with_detail(curl_easy_strerror(code), detail);
   }
 }
 

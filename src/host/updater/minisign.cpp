@@ -114,8 +114,8 @@ base::Result<std::string> verify_signature(const PublicKey& key, std::string_vie
   int verified;
   if (prehashed) {
     std::array<uint8_t, crypto_generichash_BYTES_MAX> digest;
-    crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const uint8_t*>(message.data()),
-                       message.size(), nullptr, 0);
+    crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const uint8_t*>(message.data()), message.size(),
+                       nullptr, 0);
     verified = crypto_sign_verify_detached(sig, digest.data(), digest.size(), key.key.data());
   } else {
     verified = crypto_sign_verify_detached(sig, reinterpret_cast<const uint8_t*>(message.data()), message.size(),

@@ -36,8 +36,8 @@ base::Result<std::optional<Release>> newer_release(std::string_view feed_text, s
   auto parsed = base::json_parse(feed_text);
   if (!parsed) return feed_error("not valid JSON: " + parsed.error_text());
   const base::Json& record = *parsed;
-  if (!record.is_object()) return feed_error("the release record must be an object, not " +
-                                             std::string(base::json_type_name(record)));
+  if (!record.is_object())
+    return feed_error("the release record must be an object, not " + std::string(base::json_type_name(record)));
 
   Release release;
   auto version_text = required_string(record, "version", "version");

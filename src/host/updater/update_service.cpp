@@ -24,8 +24,8 @@ FetchLimits limits_for(const UpdateOptions& o, uint64_t cap, std::chrono::millis
 }  // namespace
 
 base::Result<std::unique_ptr<UpdateService>> UpdateService::create(const UpdaterSettings& settings,
-                                                                    const base::Version& running,
-                                                                    UpdateOptions options) {
+                                                                   const base::Version& running,
+                                                                   UpdateOptions options) {
   if (settings.endpoints.empty()) return base::error("updater: no update feed address is configured");
   auto key = parse_public_key(settings.pubkey);
   if (!key) return base::error("updater: " + key.error_text());
@@ -50,9 +50,8 @@ base::Result<std::optional<Release>> UpdateService::check() {
   base::Result<std::optional<Release>> outcome = base::error("update feed: no address");
   for (const std::string& endpoint : endpoints_) {
     std::string feed;
-    base::Status fetched = https_fetch(endpoint, limits, [&](std::string_view piece, std::optional<uint64_t>) {
-      feed.append(piece);
-    });
+    base::Status fetched =
+        https_fetch(endpoint, limits, [&](std::string_view piece, std::optional<uint64_t>) { feed.append(piece); });
     if (!fetched) {
       outcome = base::error("update feed: " + fetched.error_text());
       continue;

@@ -39,8 +39,7 @@ class UpdateService final : public Updater {
  public:
   // Checks the settings: at least one feed address, a readable public key, a known install mode.
   static base::Result<std::unique_ptr<UpdateService>> create(const UpdaterSettings& settings,
-                                                             const base::Version& running,
-                                                             UpdateOptions options = {});
+                                                             const base::Version& running, UpdateOptions options = {});
 
   // Asks each feed address in turn; the first that answers with a readable release record decides.
   // When none does, the last failure is the result.

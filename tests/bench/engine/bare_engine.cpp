@@ -82,11 +82,11 @@ struct ViewShape {
 };
 
 constexpr ViewShape kViews[] = {
-    {"bare://app/index.html", true, 0, 0, 1280, 44, false, false},             // toolbar
-    {"bare://app/start.html", false, 0, 44, 1280, 816, false, true},           // browser
-    {"bare://ext/popup/popup.html", false, 1280, 44, 380, 816, true, false},   // panel, closed
-    {"bare://app/extensions.html", true, 952, 40, 320, 120, true, false},      // extensions menu
-    {"bare://app/shortcuts.html", true, 0, 44, 440, 360, true, false},         // shortcut editor
+    {"bare://app/index.html", true, 0, 0, 1280, 44, false, false},            // toolbar
+    {"bare://app/start.html", false, 0, 44, 1280, 816, false, true},          // browser
+    {"bare://ext/popup/popup.html", false, 1280, 44, 380, 816, true, false},  // panel, closed
+    {"bare://app/extensions.html", true, 952, 40, 320, 120, true, false},     // extensions menu
+    {"bare://app/shortcuts.html", true, 0, 44, 440, 360, true, false},        // shortcut editor
 };
 
 }  // namespace
@@ -112,8 +112,8 @@ int main(int argc, char** argv) {
   gtk_widget_show_all(window);
 
   for (const ViewShape& shape : kViews) {
-    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                              shape.toolbar_profile ? toolbar : shared, nullptr));
+    GtkWidget* view = GTK_WIDGET(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shape.toolbar_profile ? toolbar : shared, nullptr));
     gtk_layout_put(GTK_LAYOUT(layout), view, shape.x, shape.y);
     gtk_widget_set_size_request(view, shape.width, shape.height);
     if (!shape.hidden) gtk_widget_show(view);

@@ -52,7 +52,8 @@ inline int64_t monotonic_ns() {
 // Runs the main loop until `done` holds, for `seconds` at the most.
 inline bool pump_until(const std::function<bool()>& done, int seconds = 300) {
   const int64_t end = monotonic_ns() + int64_t{seconds} * 1'000'000'000;
-  guint tick = g_timeout_add(5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  guint tick = g_timeout_add(
+      5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
   while (!done() && monotonic_ns() < end) g_main_context_iteration(nullptr, TRUE);
   g_source_remove(tick);
   return done();

@@ -84,7 +84,8 @@ struct Bench {
       x += 300;
     }
     for (const auto& [label, address] : views) {
-      const std::string loaded = "document.readyState === 'complete' && location.href === " + host::Json(address).dump();
+      const std::string loaded =
+          "document.readyState === 'complete' && location.href === " + host::Json(address).dump();
       if (!pump_until([&] { return run_js(*backend, label, loaded) == "true"; })) return false;
     }
     return true;
@@ -94,7 +95,8 @@ struct Bench {
 // Sends one message of `bytes`: straight into the channel where the view has one, else through the
 // page-side interface.
 std::string sender_script(long bytes) {
-  return "const filler = 'x'.repeat(" + std::to_string(std::max(0L, bytes - 32)) + ");"
+  return "const filler = 'x'.repeat(" + std::to_string(std::max(0L, bytes - 32)) +
+         ");"
          "const text = JSON.stringify({cmd: 'ping', args: {input: filler}});"
          "const handlers = window.webkit && window.webkit.messageHandlers;"
          "const channel = handlers && handlers.obDesktopHost;"
@@ -129,16 +131,17 @@ int flood(const char* sender, int seconds, long message_bytes) {
                "(async () => { for (;;) await window.__obDesktopHost.invoke('ping', {}).catch(() => {}); })(); true");
   pump_until([&] { return bench.pings.size() > 10; });
 
-  const std::string flood_script =
-      "(() => {" + sender_script(message_bytes) +
-      "  const state = window.__flood = {sent: 0, answered: 0, done: false};"
-      "  const end = Date.now() + " + std::to_string(seconds * 1000) + ";"
-      "  const count = () => { state.answered++; };"
-      "  (function burst() {"
-      "    for (let i = 0; i < 10; i++) { send().then(count, count); state.sent++; }"
-      "    if (Date.now() < end) setTimeout(burst, 0); else state.done = true;"
-      "  })();"
-      "})(); true";
+  const std::string flood_script = "(() => {" + sender_script(message_bytes) +
+                                   "  const state = window.__flood = {sent: 0, answered: 0, done: false};"
+                                   "  const end = Date.now() + " +
+                                   std::to_string(seconds * 1000) +
+                                   ";"
+                                   "  const count = () => { state.answered++; };"
+                                   "  (function burst() {"
+                                   "    for (let i = 0; i < 10; i++) { send().then(count, count); state.sent++; }"
+                                   "    if (Date.now() < end) setTimeout(burst, 0); else state.done = true;"
+                                   "  })();"
+                                   "})(); true";
   const std::size_t pings_before = bench.pings.size();
   const int64_t started = monotonic_ns();
   gaps = Gaps{};
@@ -184,8 +187,9 @@ int huge(long mib) {
       answer = run_js(backend, label, "window.__huge");
       return answer && *answer != "null";
     });
-    std::printf("one %ld MiB message from %s: peak resident set of the UI process %ld MiB (%ld MiB before); answer %s\n",
-                mib, label, peak_rss_mib(), before, answer ? answer->substr(0, 120).c_str() : "(none)");
+    std::printf(
+        "one %ld MiB message from %s: peak resident set of the UI process %ld MiB (%ld MiB before); answer %s\n", mib,
+        label, peak_rss_mib(), before, answer ? answer->substr(0, 120).c_str() : "(none)");
   }
   backend.shutdown();
   return 0;

@@ -57,8 +57,8 @@ int round_trips(int calls) {
   host::set_view_data_folder(b, folder.path());
   (void)host::add_child_view(window, std::move(b), {0, 0}, {400, 300}).value();
   pump_until([&] {
-    return bench::run_js(*backend, "page", "document.readyState === 'complete' && location.protocol === 'obrinthal:'") ==
-           "true";
+    return bench::run_js(*backend, "page",
+                         "document.readyState === 'complete' && location.protocol === 'obrinthal:'") == "true";
   });
 
   (void)bench::run_js(*backend, "page", "window.__obDesktopHost.invoke('ping', {n: 0}); true");  // warm-up
@@ -69,7 +69,8 @@ int round_trips(int calls) {
   (void)bench::run_js(*backend, "page", loop);
   if (!pump_until([&] { return arrivals.size() == static_cast<std::size_t>(calls); })) return 1;
   std::vector<double> trips;
-  for (std::size_t i = 1; i < arrivals.size(); ++i) trips.push_back(static_cast<double>(arrivals[i] - arrivals[i - 1]) / 1e6);
+  for (std::size_t i = 1; i < arrivals.size(); ++i)
+    trips.push_back(static_cast<double>(arrivals[i] - arrivals[i - 1]) / 1e6);
   std::sort(trips.begin(), trips.end());
   std::printf("page command round trip over %d calls: median %.3f ms, p99 %.3f ms\n", calls, trips[trips.size() / 2],
               trips[trips.size() * 99 / 100]);

@@ -40,8 +40,7 @@ std::vector<Case> load_cases() {
 
 void set_per_url(benchmark::State& state, size_t urls) {
   state.counters["per_url"] = benchmark::Counter(
-      static_cast<double>(urls), benchmark::Counter::kIsIterationInvariantRate |
-                                     benchmark::Counter::kInvert);
+      static_cast<double>(urls), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_ConformanceInputs(benchmark::State& state) {
@@ -69,8 +68,7 @@ void BM_Parse(benchmark::State& state, const char* input) {
 }
 BENCHMARK_CAPTURE(BM_Parse, own_page, "obrinthal://app/index.html");
 BENCHMARK_CAPTURE(BM_Parse, search, "https://www.google.com/search?q=what+is+2.5%3F");
-BENCHMARK_CAPTURE(BM_Parse, typical,
-                  "https://developer.mozilla.org/en-US/docs/Web/API/URL/pathname#examples");
+BENCHMARK_CAPTURE(BM_Parse, typical, "https://developer.mozilla.org/en-US/docs/Web/API/URL/pathname#examples");
 BENCHMARK_CAPTURE(BM_Parse, idn, "https://b\xC3\xBC\x63her.example/caf\xC3\xA9");
 
 // Typical https addresses as a browser meets them: searches, articles, code hosting, shops,
@@ -169,8 +167,7 @@ void BM_LongInput(benchmark::State& state, const Shape& shape) {
 
 int main(int argc, char** argv) {
   for (const Shape& shape : kShapes) {
-    benchmark::RegisterBenchmark((std::string("BM_LongInput/") + shape.name).c_str(),
-                                 BM_LongInput, shape)
+    benchmark::RegisterBenchmark((std::string("BM_LongInput/") + shape.name).c_str(), BM_LongInput, shape)
         ->Arg(1'000)
         ->Arg(10'000)
         ->Arg(100'000)

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/startup.h"
 #include "base/log.h"
 #include "host/platform/desktop.h"
 #include "host/updater/update_service.h"
-#include "app/startup.h"
 
 namespace {
 

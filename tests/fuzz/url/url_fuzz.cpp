@@ -3,8 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -14,8 +14,8 @@ namespace {
 
 void require(bool condition, const char* what, std::string_view input, const std::string& href) {
   if (condition) return;
-  std::fprintf(stderr, "%s\n  input: %.*s\n  href:  %s\n", what, static_cast<int>(input.size()),
-               input.data(), href.c_str());
+  std::fprintf(stderr, "%s\n  input: %.*s\n  href:  %s\n", what, static_cast<int>(input.size()), input.data(),
+               href.c_str());
   std::abort();
 }
 
@@ -26,12 +26,11 @@ void check(const base::Url& url, std::string_view input) {
     require(static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F,
             "serialisation is not printable ASCII", input, href);
   }
-  require(href.starts_with(url.protocol()), "serialisation does not start with the protocol",
-          input, href);
+  require(href.starts_with(url.protocol()), "serialisation does not start with the protocol", input, href);
   require(href.ends_with(url.hash()), "serialisation does not end with the hash", input, href);
   const std::string port = url.port();
-  require(url.host() == url.hostname() + (port.empty() ? "" : ":" + port),
-          "host is not hostname and port", input, href);
+  require(url.host() == url.hostname() + (port.empty() ? "" : ":" + port), "host is not hostname and port", input,
+          href);
   const std::string origin = url.origin();
   require(origin == "null" || url.scheme() == "blob" || origin.starts_with(url.protocol() + "//"),
           "origin does not match the URL", input, href);

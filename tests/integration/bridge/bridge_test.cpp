@@ -1,15 +1,15 @@
 // The side panel showing the bundled extension's popup beside a browser area of the same profile,
 // in the real engine with the program's own pages, page commands, scripts and handlers.
 
+#include "app/dispatcher.h"
+#include "app/startup.h"
 #include "base/files.h"
 #include "context/context.h"
 #include "context/page_table.h"
 #include "harness.h"
 #include "loopback_server.h"
-#include "app/dispatcher.h"
 #include "shell/ext_mode.h"
 #include "shell/navigation.h"
-#include "app/startup.h"
 #include "shortcuts/actions.h"
 #include "shortcuts/keys.h"
 #include "shortcuts/keys_file.h"
@@ -17,8 +17,8 @@
 namespace bridgetest {
 namespace {
 
-using hosttest::pump_until;
 using host::Json;
+using hosttest::pump_until;
 
 constexpr const char* kUnavailable = "This link is not available in Obrinthal Desktop.";
 
@@ -91,9 +91,10 @@ TEST_F(BridgeTest, TheProbeAnswersPendingThenTheStoredModeThenFollowsTheModePick
 
 TEST_F(BridgeTest, TabsCreateOpensTheShortcutEditorOrTheBrowserAreaOrRefuses) {
   ASSERT_TRUE(wait_loaded("toolbar", "obrinthal://app/index.html"));
-  ASSERT_EQ(js("toolbar",
-               "window.__opened = 0; window.__obDesktopHost.listen('open-shortcuts', () => { window.__opened++; }); true"),
-            true);
+  ASSERT_EQ(
+      js("toolbar",
+         "window.__opened = 0; window.__obDesktopHost.listen('open-shortcuts', () => { window.__opened++; }); true"),
+      true);
   // The toolbar's listener is registered through a page command: wait until it takes events.
   ASSERT_TRUE(pump_until([&] {
     (void)host::emit_to_view(app(), "toolbar", "open-shortcuts", Json());
@@ -114,9 +115,12 @@ TEST_F(BridgeTest, TabsCreateOpensTheShortcutEditorOrTheBrowserAreaOrRefuses) {
   EXPECT_TRUE(wait_loaded("browser", server.url("/article.html")));
 
   for (const std::string& call : {std::string("{url: 'mailto:someone@example.com'}"), std::string("{}")}) {
-    EXPECT_EQ(settle("panel", "new Promise((resolve, reject) => { window.__called = false;"
-                              " chrome.tabs.create(" + call + ", () => { window.__called = true; })"
-                              ".then(resolve, reject); })"),
+    EXPECT_EQ(settle("panel",
+                     "new Promise((resolve, reject) => { window.__called = false;"
+                     " chrome.tabs.create(" +
+                         call +
+                         ", () => { window.__called = true; })"
+                         ".then(resolve, reject); })"),
               (Json{{"err", std::string("Error: ") + kUnavailable}}))
         << call;
     EXPECT_EQ(js("panel", "window.__called"), false) << call;
@@ -125,9 +129,7 @@ TEST_F(BridgeTest, TabsCreateOpensTheShortcutEditorOrTheBrowserAreaOrRefuses) {
 }
 
 TEST_F(BridgeTest, CommandsGetAllListsTheDefaultKeysThenThePushedOnes) {
-  auto shortcuts = [&] {
-    return settle("panel", "chrome.commands.getAll().then(list => list.map(c => c.shortcut))");
-  };
+  auto shortcuts = [&] { return settle("panel", "chrome.commands.getAll().then(list => list.map(c => c.shortcut))"); };
   EXPECT_EQ(shortcuts(), (Json{{"ok", {"Ctrl+Shift+X", "Ctrl+Shift+Z", ""}}}));
   // Saved keys reach the open panel as the same script its initialization starts with.
   ASSERT_EQ(js("panel", shortcuts::keys_script({"Alt+A", "Ctrl+F2", "Ctrl+Alt+V"}) + " true"), true);
@@ -156,8 +158,8 @@ TEST_F(BridgeTest, ASaveInTheEditorReachesTheOpenPanelWithOneFocusEvent) {
   EXPECT_EQ(js("panel", "window.__pushedFocus"), 1);
   EXPECT_EQ(settle("panel", "chrome.commands.getAll().then(list => list.map(c => c.shortcut))"),
             (Json{{"ok", {"Alt+Shift+P", "Ctrl+F2", ""}}}));
-  const auto file = base::read_file(temp_ / "data" / "app.obrinthal.desktop" / "shortcuts.json",
-                                    shortcuts::kMaxKeysFileBytes);
+  const auto file =
+      base::read_file(temp_ / "data" / "app.obrinthal.desktop" / "shortcuts.json", shortcuts::kMaxKeysFileBytes);
   ASSERT_TRUE(file.ok()) << file.error().text;
   EXPECT_EQ(*file, shortcuts::keys_file_text(saved));
 }

@@ -35,7 +35,8 @@ Engine::Engine() {
       glib::adopt(webkit_website_data_manager_new("base-data-directory", (profile_ / "data").c_str(),
                                                   "base-cache-directory", (profile_ / "cache").c_str(), nullptr));
   context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
-  runtime_ = std::make_unique<host::extensions::ExtensionRuntime>(context_.get(), std::move(loaded->extensions), profile_);
+  runtime_ =
+      std::make_unique<host::extensions::ExtensionRuntime>(context_.get(), std::move(loaded->extensions), profile_);
 }
 
 Engine::~Engine() {
@@ -111,7 +112,8 @@ base::Result<base::Json> Engine::run(WebKitWebView* view, const std::string& bod
     }
     outcome->done = true;
   });
-  webkit_web_view_call_async_javascript_function(view, body.c_str(), -1, nullptr, world, nullptr, nullptr, callback, data);
+  webkit_web_view_call_async_javascript_function(view, body.c_str(), -1, nullptr, world, nullptr, nullptr, callback,
+                                                 data);
   if (!wait_for([&] { return outcome->done; })) return base::error("the script never settled");
   return outcome->value;
 }

@@ -121,17 +121,19 @@ TEST_F(RuntimeTest, ChromeExistsBeforeEveryOtherScriptAndCanBeReplaced) {
   EXPECT_EQ(value(view, "return [chrome.tabs.create(), chrome.commands.getAll()];"), (Json{"replaced", "mine"}));
   EXPECT_EQ(value(view, "return [chrome.runtime.id, chrome.runtime.getURL('/popup/x.html')];"),
             (Json{kFixtureId, Engine::page_address("popup/x.html")}));
-  const Json writable = value(view,
-                              "return ['runtime', 'storage', 'tabs', 'commands', 'scripting'].map((k) => {"
-                              "  const d = Object.getOwnPropertyDescriptor(chrome, k); return d.writable && d.configurable; });");
+  const Json writable =
+      value(view,
+            "return ['runtime', 'storage', 'tabs', 'commands', 'scripting'].map((k) => {"
+            "  const d = Object.getOwnPropertyDescriptor(chrome, k); return d.writable && d.configurable; });");
   EXPECT_EQ(writable, (Json{true, true, true, true, true}));
 }
 
 TEST_F(RuntimeTest, StorageLocalInAllItsForms) {
   WebKitWebView* view = popup();
   EXPECT_EQ(value(view, "return await chrome.storage.local.get();"), Json::object());
-  EXPECT_EQ(value(view, "return await chrome.storage.local.set({visibilityMode: 'sneaky', n: 2, list: [1, {a: null}]});"),
-            nullptr);
+  EXPECT_EQ(
+      value(view, "return await chrome.storage.local.set({visibilityMode: 'sneaky', n: 2, list: [1, {a: null}]});"),
+      nullptr);
 
   struct Case {
     const char* call;
@@ -151,13 +153,14 @@ TEST_F(RuntimeTest, StorageLocalInAllItsForms) {
     std::string with_callback = c.call;
     with_callback.insert(with_callback.size() - 1, with_callback.ends_with("()") ? "" : ", ");
     with_callback.insert(with_callback.size() - 1, "resolve");
-    EXPECT_EQ(value(view, "return await new Promise((resolve) => " + with_callback + ");"), c.expected) << with_callback;
+    EXPECT_EQ(value(view, "return await new Promise((resolve) => " + with_callback + ");"), c.expected)
+        << with_callback;
   }
 
   value(view, "await chrome.storage.local.remove('n'); await chrome.storage.local.remove(['list', 'absent']);");
   EXPECT_EQ(value(view, "return await chrome.storage.local.get();"), (Json{{"visibilityMode", "sneaky"}}));
   const auto stored = base::read_file(engine.profile() / "extension-storage" / (std::string(kFixtureId) + ".json"),
-                                     host::extensions::kMaxStorageBytes);
+                                      host::extensions::kMaxStorageBytes);
   EXPECT_EQ(base::json_parse(stored.value()).value(), (Json{{"visibilityMode", "sneaky"}}));
   value(view, "await chrome.storage.local.clear();");
   EXPECT_EQ(value(view, "return await chrome.storage.local.get();"), Json::object());
@@ -191,7 +194,8 @@ TEST_F(RuntimeTest, StorageChangesReachEveryPageOfTheExtensionAndItsContentScrip
   }));
 
   // Setting the same value again changes nothing and tells nobody.
-  value(other, "await chrome.storage.local.set({visibilityMode: 'invisible'}); await chrome.storage.local.set({n: 1});");
+  value(other,
+        "await chrome.storage.local.set({visibilityMode: 'invisible'}); await chrome.storage.local.set({n: 1});");
   EXPECT_TRUE(Engine::wait_for([&] { return value(changer, "return fixture.changes.length;") == 2; }));
   EXPECT_EQ(value(changer, "return fixture.changes[1].changes;"), (Json{{"n", {{"newValue", 1}}}}));
 
@@ -219,8 +223,10 @@ TEST_F(RuntimeTest, TabsCreateGoesThroughTheViewsNewWindowHandler) {
   engine.load(view, Engine::page_address("popup/popup.html"));
   EXPECT_EQ(value(view, "return await chrome.tabs.create({url: 'https://example.org/a'});"),
             (Json{{"url", "https://example.org/a"}, {"active", true}}));
-  EXPECT_EQ(value(view, "return await new Promise((resolve) => chrome.tabs.create({url: 'other.html', active: false}, resolve));"),
-            (Json{{"url", Engine::page_address("popup/other.html")}, {"active", false}}));
+  EXPECT_EQ(
+      value(view,
+            "return await new Promise((resolve) => chrome.tabs.create({url: 'other.html', active: false}, resolve));"),
+      (Json{{"url", Engine::page_address("popup/other.html")}, {"active", false}}));
   failure(view, "return await chrome.tabs.create({});");
   EXPECT_TRUE(Engine::wait_for([&] { return requested->size() == 2; }));
   EXPECT_EQ(*requested, (std::vector<std::string>{"https://example.org/a", Engine::page_address("popup/other.html")}));
@@ -241,9 +247,8 @@ TEST_F(RuntimeTest, TabsQueryListsTheBrowserArea) {
 
   // Same-document navigation moves the tab's address along.
   value(browser, "history.pushState(null, '', '/page.html#moved'); return null;");
-  EXPECT_TRUE(Engine::wait_for([&] {
-    return value(view, "return (await chrome.tabs.query({}))[0].url;") == server.url("/page.html#moved");
-  }));
+  EXPECT_TRUE(Engine::wait_for(
+      [&] { return value(view, "return (await chrome.tabs.query({}))[0].url;") == server.url("/page.html#moved"); }));
 }
 
 TEST_F(RuntimeTest, ContentScriptsRunInAnIsolatedWorldOfMatchingPages) {
@@ -251,14 +256,14 @@ TEST_F(RuntimeTest, ContentScriptsRunInAnIsolatedWorldOfMatchingPages) {
   engine.load(browser, server.url("/page.html"));
   EXPECT_TRUE(Engine::wait_for(
       [&] { return value(browser, "return document.documentElement.dataset.contentScript || '';") == "ran"; }));
-  EXPECT_EQ(value(browser, "return getComputedStyle(document.documentElement).color;"),
-            "rgb(1, 2, 3)");
+  EXPECT_EQ(value(browser, "return getComputedStyle(document.documentElement).color;"), "rgb(1, 2, 3)");
   // The page's own world sees neither the extension's API nor its scripts' variables.
   EXPECT_EQ(value(browser, "return [typeof chrome, typeof contentSecret];"), (Json{"undefined", "undefined"}));
 
   engine.load(browser, server.url("/excluded.html"));
-  EXPECT_EQ(value(browser, "return [document.documentElement.dataset.contentScript || 'none',"
-                           " getComputedStyle(document.documentElement).color];"),
+  EXPECT_EQ(value(browser,
+                  "return [document.documentElement.dataset.contentScript || 'none',"
+                  " getComputedStyle(document.documentElement).color];"),
             (Json{"none", "rgb(0, 0, 0)"}));
 }
 
@@ -270,11 +275,12 @@ TEST_F(RuntimeTest, ExecuteScriptRunsInTheIsolatedWorldWhereSendMessageReachesTh
   WebKitWebView* panel = popup();
   WebKitWebView* listener = popup();
 
-  const Json isolated = value(panel,
-                              "const [tab] = await chrome.tabs.query({});"
-                              "return await chrome.scripting.executeScript({target: {tabId: tab.id},"
-                              "  func: (x, y) => [typeof window.pageSecret, x + y, chrome.runtime.id, location.pathname],"
-                              "  args: [2, 3]});");
+  const Json isolated =
+      value(panel,
+            "const [tab] = await chrome.tabs.query({});"
+            "return await chrome.scripting.executeScript({target: {tabId: tab.id},"
+            "  func: (x, y) => [typeof window.pageSecret, x + y, chrome.runtime.id, location.pathname],"
+            "  args: [2, 3]});");
   EXPECT_EQ(isolated, (Json{{{"frameId", 0}, {"result", {"undefined", 5, kFixtureId, "/page.html"}}}}));
 
   // What the side panel's analyse shortcut does: a message sent from inside the page.
@@ -284,13 +290,15 @@ TEST_F(RuntimeTest, ExecuteScriptRunsInTheIsolatedWorldWhereSendMessageReachesTh
                               "  func: () => chrome.runtime.sendMessage({type: 'PING'})});"
                               "return [r.result, tab.id];");
   ASSERT_TRUE(answered.is_array() && answered.size() == 2) << answered.dump();
-  EXPECT_EQ(answered[0], (Json{{"pong", "/page.html"}, {"count", 1}, {"fromTab", answered[1]}, {"secret", "isolated"}}));
+  EXPECT_EQ(answered[0],
+            (Json{{"pong", "/page.html"}, {"count", 1}, {"fromTab", answered[1]}, {"secret", "isolated"}}));
   EXPECT_EQ(value(browser, "return document.documentElement.dataset.pinged;"), "1");
 
   // The extension's pages hear it too, with the tab as sender.
   EXPECT_TRUE(Engine::wait_for([&] { return value(listener, "return fixture.messages.length;") == 1; }));
-  EXPECT_EQ(value(listener, "return [fixture.messages[0].message, fixture.messages[0].sender.tab.id, "
-                            "fixture.messages[0].sender.id];"),
+  EXPECT_EQ(value(listener,
+                  "return [fixture.messages[0].message, fixture.messages[0].sender.tab.id, "
+                  "fixture.messages[0].sender.id];"),
             (Json{{{"type", "PING"}}, answered[1], kFixtureId}));
 
   // A listener that answers later keeps the channel open by returning true.
@@ -309,28 +317,34 @@ TEST_F(RuntimeTest, ExecuteScriptRefusals) {
 
   // The browser area shows an extension page, not a web page: closed to scripts.
   engine.load(browser, Engine::page_address("popup/popup.html"));
-  EXPECT_NE(failure(panel, "return await chrome.scripting.executeScript({target: {tabId: " + tab + "}, func: () => 1});")
-                .find("Cannot access contents of the page."),
-            std::string::npos);
+  EXPECT_NE(
+      failure(panel, "return await chrome.scripting.executeScript({target: {tabId: " + tab + "}, func: () => 1});")
+          .find("Cannot access contents of the page."),
+      std::string::npos);
   engine.load(browser, server.url("/page.html"));
   EXPECT_NE(failure(panel, "return await chrome.scripting.executeScript({target: {tabId: 999}, func: () => 1});")
                 .find("No tab with id: 999."),
             std::string::npos);
   failure(panel, "return await chrome.scripting.executeScript({target: {tabId: " + tab + "}, func: 'code'});");
-  failure(panel, "return await chrome.scripting.executeScript({target: {tabId: " + tab + "}, func: () => { throw new Error('inside'); }});");
-  failure(panel, "return await chrome.scripting.executeScript({target: {tabId: " + tab + "}, world: 'MAIN', func: () => 1});");
+  failure(panel, "return await chrome.scripting.executeScript({target: {tabId: " + tab +
+                     "}, func: () => { throw new Error('inside'); }});");
+  failure(panel,
+          "return await chrome.scripting.executeScript({target: {tabId: " + tab + "}, world: 'MAIN', func: () => 1});");
   // The page is still reachable afterwards.
-  EXPECT_EQ(value(panel, "return (await chrome.scripting.executeScript({target: {tabId: " + tab + "}, func: () => 7}))[0].result;"),
+  EXPECT_EQ(value(panel, "return (await chrome.scripting.executeScript({target: {tabId: " + tab +
+                             "}, func: () => 7}))[0].result;"),
             7);
 }
 
 TEST_F(RuntimeTest, PageMessagesReachTheOtherPagesOnly) {
   WebKitWebView* sender = popup();
-  EXPECT_NE(failure(sender, "return await chrome.runtime.sendMessage({hello: 1});").find("Receiving end does not exist"),
-            std::string::npos);
+  EXPECT_NE(
+      failure(sender, "return await chrome.runtime.sendMessage({hello: 1});").find("Receiving end does not exist"),
+      std::string::npos);
   WebKitWebView* receiver = popup();
   value(receiver,
-        "chrome.runtime.onMessage.addListener((m, s, respond) => { respond({echo: m.hello, from: s.url}); }); return null;");
+        "chrome.runtime.onMessage.addListener((m, s, respond) => { respond({echo: m.hello, from: s.url}); }); return "
+        "null;");
   EXPECT_EQ(value(sender, "return await chrome.runtime.sendMessage({hello: 2});"),
             (Json{{"echo", 2}, {"from", Engine::page_address("popup/popup.html")}}));
   EXPECT_EQ(value(sender, "return fixture.messages.length;"), 0);
@@ -341,7 +355,9 @@ TEST_F(RuntimeTest, WebPagesCannotReachTheRuntime) {
   engine.load(browser, server.url("/page.html"));
   const std::string probe =
       "const handlers = window.webkit && window.webkit.messageHandlers;"
-      "return [typeof chrome, !!(handlers && handlers['" + content_channel_name(kFixtureId) + "']),"
+      "return [typeof chrome, !!(handlers && handlers['" +
+      content_channel_name(kFixtureId) +
+      "']),"
       " !!(handlers && handlers.obExtension)];";
   EXPECT_EQ(value(browser, probe), (Json{"undefined", false, false}));
   // Nobody answers the extension pages' DOM requests in a web page.
@@ -358,8 +374,10 @@ TEST_F(RuntimeTest, WebPagesCannotReachTheRuntime) {
   engine.load(panel, server.url("/page.html"));
   EXPECT_EQ(value(panel, probe), (Json{"undefined", false, false}));
   const std::string relay(host::extensions::kRelayWorld);
-  EXPECT_NE(failure(panel, "return await window.webkit.messageHandlers.obExtension.postMessage("
-                           "JSON.stringify({op: 'storage.clear'}));", relay.c_str())
+  EXPECT_NE(failure(panel,
+                    "return await window.webkit.messageHandlers.obExtension.postMessage("
+                    "JSON.stringify({op: 'storage.clear'}));",
+                    relay.c_str())
                 .find("not available in this page"),
             std::string::npos);
   engine.load(panel, Engine::page_address("popup/popup.html"));
@@ -408,7 +426,8 @@ TEST_F(RuntimeTest, MessagesOfUnexpectedShapesAreRefused) {
 
   // Nothing of it broke the runtime or touched the storage.
   value(panel, "await chrome.storage.local.set({still: 'here'});");
-  EXPECT_EQ(value(browser, "return await chrome.storage.local.get('still');", content.c_str()), (Json{{"still", "here"}}));
+  EXPECT_EQ(value(browser, "return await chrome.storage.local.get('still');", content.c_str()),
+            (Json{{"still", "here"}}));
 }
 
 }  // namespace

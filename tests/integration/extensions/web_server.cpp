@@ -27,9 +27,7 @@ WebServer::~WebServer() {
   ::close(listener_);
 }
 
-std::string WebServer::url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
-}
+std::string WebServer::url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
 void WebServer::serve() {
   for (;;) {
@@ -48,9 +46,10 @@ void WebServer::serve() {
     path = path.substr(0, path.find('?'));
     auto page = pages_.find(path);
     const std::string body = page == pages_.end() ? "not found" : page->second;
-    const std::string response = std::string(page == pages_.end() ? "HTTP/1.1 404 Not Found" : "HTTP/1.1 200 OK") +
-                                 "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-                                 std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    const std::string response =
+        std::string(page == pages_.end() ? "HTTP/1.1 404 Not Found" : "HTTP/1.1 200 OK") +
+        "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\nConnection: close\r\n\r\n" + body;
     std::size_t sent = 0;
     while (sent < response.size()) {
       const ssize_t n = ::write(connection, response.data() + sent, response.size() - sent);

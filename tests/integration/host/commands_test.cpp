@@ -109,7 +109,8 @@ TEST_F(CommandsTest, AGrantedViewShowingAWebPageIsRefused) {
   server.serve("/web.html", "<!doctype html><p>web</p>");
   add_page(*window_, "toolbar", "index.html");
   ASSERT_TRUE(wait_loaded("toolbar", "obrinthal://app/index.html"));
-  ASSERT_TRUE(host::navigate_view(*host::lookup_view(app(), "toolbar"), base::parse_url(server.url("/web.html")).value()).ok());
+  ASSERT_TRUE(
+      host::navigate_view(*host::lookup_view(app(), "toolbar"), base::parse_url(server.url("/web.html")).value()).ok());
   ASSERT_TRUE(wait_loaded("toolbar", server.url("/web.html")));
 
   const Json refused = invoke("toolbar", "echo", {{"value", 1}});
@@ -139,7 +140,9 @@ TEST_F(CommandsTest, WhileANewPageIsProvisionalTheOwnPageStillShownKeepsItsGrant
   server.hold("/slow.html");
   add_page(*window_, "toolbar", "index.html");
   ASSERT_TRUE(wait_loaded("toolbar", "obrinthal://app/index.html"));
-  ASSERT_TRUE(host::navigate_view(*host::lookup_view(app(), "toolbar"), base::parse_url(server.url("/slow.html")).value()).ok());
+  ASSERT_TRUE(
+      host::navigate_view(*host::lookup_view(app(), "toolbar"), base::parse_url(server.url("/slow.html")).value())
+          .ok());
   ASSERT_TRUE(pump_until([&] { return server.requests("/slow.html") > 0; }));
 
   // The engine already names the new address; the page shown is still the own one.
@@ -182,7 +185,8 @@ TEST_F(CommandsTest, APageCannotChooseTheLabelOrOriginItIsJudgedBy) {
   const std::string post = "window.webkit.messageHandlers.obDesktopHost.postMessage(" + Json(forged).dump() + ")";
   EXPECT_TRUE(settle("extmenu", post).contains("err"));
 
-  ASSERT_TRUE(host::navigate_view(*host::lookup_view(app(), "toolbar"), base::parse_url(server.url("/web.html")).value()).ok());
+  ASSERT_TRUE(
+      host::navigate_view(*host::lookup_view(app(), "toolbar"), base::parse_url(server.url("/web.html")).value()).ok());
   ASSERT_TRUE(wait_loaded("toolbar", server.url("/web.html")));
   EXPECT_TRUE(settle("toolbar", post).contains("err"));
   EXPECT_TRUE(calls().empty());
@@ -236,7 +240,8 @@ TEST_F(CommandsTest, AGrantedViewsMessageIsReadWholeAndBounded) {
        "page message refused: the message is not valid JSON: a NUL byte at offset 32"},
   };
   for (const Case& c : cases) {
-    const Json settled = settle("toolbar", "window.webkit.messageHandlers.obDesktopHost.postMessage(" + c.message + ")");
+    const Json settled =
+        settle("toolbar", "window.webkit.messageHandlers.obDesktopHost.postMessage(" + c.message + ")");
     EXPECT_EQ(settled, Json({{"err", "Error: " + c.refusal}})) << c.message.substr(0, 80);
   }
   EXPECT_TRUE(calls().empty());
@@ -250,8 +255,9 @@ TEST_F(CommandsTest, AViewNoGrantAdmitsIsRefusedWithoutItsMessageBeingRead) {
 
   // No grant names `extmenu`, so its pages have no channel at all; the page-side interface refuses
   // in the host's words.
-  EXPECT_EQ(js("extmenu", "typeof (window.webkit && window.webkit.messageHandlers && "
-                         "window.webkit.messageHandlers.obDesktopHost)"),
+  EXPECT_EQ(js("extmenu",
+               "typeof (window.webkit && window.webkit.messageHandlers && "
+               "window.webkit.messageHandlers.obDesktopHost)"),
             Json("undefined"));
   EXPECT_EQ(invoke("extmenu", "echo", {{"value", "small"}}),
             Json({{"err", "command echo not allowed for view extmenu"}}));
@@ -260,7 +266,8 @@ TEST_F(CommandsTest, AViewNoGrantAdmitsIsRefusedWithoutItsMessageBeingRead) {
 
   // `toolbar` showing a web page keeps its channel, but nothing it sends is parsed: the refusal
   // names the command at the message's head, whatever follows.
-  ASSERT_TRUE(host::navigate_view(*host::lookup_view(app(), "toolbar"), base::parse_url(server.url("/web.html")).value()).ok());
+  ASSERT_TRUE(
+      host::navigate_view(*host::lookup_view(app(), "toolbar"), base::parse_url(server.url("/web.html")).value()).ok());
   ASSERT_TRUE(wait_loaded("toolbar", server.url("/web.html")));
   struct Case {
     std::string message;  // a script expression
@@ -277,7 +284,8 @@ TEST_F(CommandsTest, AViewNoGrantAdmitsIsRefusedWithoutItsMessageBeingRead) {
       {"42", "page message refused: not a text"},
   };
   for (const Case& c : cases) {
-    const Json settled = settle("toolbar", "window.webkit.messageHandlers.obDesktopHost.postMessage(" + c.message + ")");
+    const Json settled =
+        settle("toolbar", "window.webkit.messageHandlers.obDesktopHost.postMessage(" + c.message + ")");
     EXPECT_EQ(settled, Json({{"err", "Error: " + c.refusal}})) << c.message.substr(0, 80);
   }
   EXPECT_TRUE(calls().empty());

@@ -11,7 +11,8 @@ namespace hosttest {
 bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   // A ticking source keeps the loop from sleeping past the deadline when nothing else happens.
-  guint tick = g_timeout_add(5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  guint tick = g_timeout_add(
+      5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
   bool held = done();
   while (!held && std::chrono::steady_clock::now() < end) {
     g_main_context_iteration(nullptr, TRUE);
@@ -128,11 +129,12 @@ bool HostTest::load_afresh(const std::string& label, const std::string& address)
 }
 
 host::Json HostTest::settle(const std::string& label, const std::string& promise_expression) {
-  const std::string start = "(function(){ window.__settled = window.__settled || []; const i = window.__settled.length;"
-                            " window.__settled.push(null); Promise.resolve().then(() => " +
-                            promise_expression +
-                            ").then(v => { window.__settled[i] = {ok: v === undefined ? null : v}; },"
-                            " e => { window.__settled[i] = {err: String(e)}; }); return i; })()";
+  const std::string start =
+      "(function(){ window.__settled = window.__settled || []; const i = window.__settled.length;"
+      " window.__settled.push(null); Promise.resolve().then(() => " +
+      promise_expression +
+      ").then(v => { window.__settled[i] = {ok: v === undefined ? null : v}; },"
+      " e => { window.__settled[i] = {err: String(e)}; }); return i; })()";
   host::Json slot = js(label, start);
   if (!slot.is_number()) return {{"err", "the script did not run"}};
   const std::string read = "JSON.stringify(window.__settled[" + slot.dump() + "])";

@@ -98,24 +98,27 @@ host::SetupCallback scenario(const std::string& name, const std::string& argumen
     return [](host::App& app) -> host::Status {
       auto w = main_window(app);
       auto b = host::new_view_builder("page", "popup.html");
-      host::set_view_new_window_handler(b, [](const host::Url&, const host::WindowFeatures&) {
-        return host::NewWindowDecision::Allow;
-      });
+      host::set_view_new_window_handler(
+          b, [](const host::Url&, const host::WindowFeatures&) { return host::NewWindowDecision::Allow; });
       // A page opens a window only at its user's request; the engine's own script execution is one.
       host::set_view_page_load_handler(b, [](const host::View& v, const host::Url&, host::PageLoadPhase phase) {
         if (phase == host::PageLoadPhase::Finished)
-          run_script(v, "window.open('about:blank', '', 'width=100,height=100'); true", [](const host::ScriptOutcome&) {});
+          run_script(v, "window.open('about:blank', '', 'width=100,height=100'); true",
+                     [](const host::ScriptOutcome&) {});
       });
       if (auto v = host::add_child_view(w, std::move(b), {0, 0}, {300, 200}); !v) return v.error();
-      g_timeout_add(20, [](gpointer) -> gboolean {
-        GList* all = gtk_window_list_toplevels();
-        const bool popup_open = g_list_length(all) >= 2;
-        g_list_free(all);
-        if (!popup_open) return G_SOURCE_CONTINUE;
-        say("pop-up open");
-        close_main();
-        return G_SOURCE_REMOVE;
-      }, nullptr);
+      g_timeout_add(
+          20,
+          [](gpointer) -> gboolean {
+            GList* all = gtk_window_list_toplevels();
+            const bool popup_open = g_list_length(all) >= 2;
+            g_list_free(all);
+            if (!popup_open) return G_SOURCE_CONTINUE;
+            say("pop-up open");
+            close_main();
+            return G_SOURCE_REMOVE;
+          },
+          nullptr);
       return base::ok();
     };
   }
@@ -124,8 +127,8 @@ host::SetupCallback scenario(const std::string& name, const std::string& argumen
     return [argument, write](host::App& app) -> host::Status {
       auto w = main_window(app);
       return add_page(w, "index.html", host::Path(argument), [write](const host::View& v) {
-        const std::string script = write ? "localStorage.setItem('kept', 'across runs'); 'written'"
-                                         : "localStorage.getItem('kept')";
+        const std::string script =
+            write ? "localStorage.setItem('kept', 'across runs'); 'written'" : "localStorage.getItem('kept')";
         run_script(v, script, [](const host::ScriptOutcome& outcome) {
           say("storage " + (outcome.ok ? outcome.json_text : outcome.error));
           close_main();
@@ -139,10 +142,12 @@ host::SetupCallback scenario(const std::string& name, const std::string& argumen
       auto size = host::window_inner_size(w).value();
       say("inner " + std::to_string(size.width) + "x" + std::to_string(size.height) + " scale " +
           std::to_string(static_cast<int>(host::window_scale_factor(w).value())));
-      g_idle_add([](gpointer) -> gboolean {
-        close_main();
-        return G_SOURCE_REMOVE;
-      }, nullptr);
+      g_idle_add(
+          [](gpointer) -> gboolean {
+            close_main();
+            return G_SOURCE_REMOVE;
+          },
+          nullptr);
       return base::ok();
     };
   }
@@ -161,9 +166,7 @@ int main(int argc, char** argv) {
   auto builder = host::new_app_builder();
   host::set_setup_callback(builder, std::move(setup));
   auto context = hosttest::fixture_context(
-      {{"/index.html", hosttest::page("<p>index</p>")},
-       {"/popup.html", hosttest::page("<p>opener</p>")}},
-      {});
+      {{"/index.html", hosttest::page("<p>index</p>")}, {"/popup.html", hosttest::page("<p>opener</p>")}}, {});
   host::Status ran = host::run_app(std::move(builder), std::move(context));
   base::print_stderr("error while running: " + (ran.ok() ? std::string("returned") : ran.error_text()) + "\n");
   return 101;

@@ -43,8 +43,8 @@ TEST_F(OwnPagesTest, InlineScriptsRunOnlyWithTheirHashAndTheStyleNonceMatchesThe
 
   // A fresh nonce at every load.
   ASSERT_TRUE(host::reload_view(*host::lookup_view(app(), "page")).ok());
-  ASSERT_TRUE(wait_js("page", "typeof window.policy === 'string' && window.styleNonce !== " +
-                                  host::Json(nonce).dump()));
+  ASSERT_TRUE(
+      wait_js("page", "typeof window.policy === 'string' && window.styleNonce !== " + host::Json(nonce).dump()));
   const std::string again = js("page", "window.styleNonce").get<std::string>();
   EXPECT_NE(js("page", "window.policy").get<std::string>().find("'nonce-" + again + "'"), std::string::npos);
 }

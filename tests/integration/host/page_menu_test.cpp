@@ -115,7 +115,9 @@ TEST_F(PageMenuTest, OwnPagesShowNoNavigationAndTheBrowserAreaItsWholeMenu) {
     ASSERT_TRUE(pump_until([&] { return emissions_ > before; }));
     ASSERT_EQ(shown_.has_value(), c.shown);
     if (!shown_) continue;
-    const auto has = [&](WebKitContextMenuAction a) { return std::find(shown_->begin(), shown_->end(), a) != shown_->end(); };
+    const auto has = [&](WebKitContextMenuAction a) {
+      return std::find(shown_->begin(), shown_->end(), a) != shown_->end();
+    };
     EXPECT_EQ(std::any_of(std::begin(kNavigation), std::end(kNavigation), has), c.navigates);
     EXPECT_EQ(has(WEBKIT_CONTEXT_MENU_ACTION_PASTE), c.pastes);
     EXPECT_FALSE(shown_->empty());

@@ -162,8 +162,7 @@ TEST_F(PopupsTest, AWindowIsTitledAfterItsPageAndCarriesTheIcon) {
   EXPECT_NE(gtk_window_get_icon(window), nullptr);
 
   ASSERT_EQ(js("browser", "window.last.document.title = 'Renamed'; true"), true);
-  EXPECT_TRUE(pump_until([&] { return title_of(window) == "Renamed"; }))
-      << title_of(window);
+  EXPECT_TRUE(pump_until([&] { return title_of(window) == "Renamed"; })) << title_of(window);
 }
 
 TEST_F(PopupsTest, ALinkToANewWindowClickedByTheUserOpensOneOfTheDefaultSize) {
@@ -171,8 +170,9 @@ TEST_F(PopupsTest, ALinkToANewWindowClickedByTheUserOpensOneOfTheDefaultSize) {
   GdkWindow* view_window = gtk_widget_get_window(GTK_WIDGET(gtk_bin_get_child(GTK_BIN(main_))));
   int x = 0, y = 0;
   gdk_window_get_origin(view_window, &x, &y);
-  const Json middle = js("browser", "(() => { const r = blank.getBoundingClientRect();"
-                                    " return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })()");
+  const Json middle = js("browser",
+                         "(() => { const r = blank.getBoundingClientRect();"
+                         " return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })()");
   ASSERT_TRUE(middle.is_array()) << middle;
   ASSERT_TRUE(x_click(x + middle[0].get<int>(), y + middle[1].get<int>(), 1));
   ASSERT_TRUE(pump_until([&] { return popup_titled("Popup") != nullptr; }));
@@ -187,7 +187,8 @@ TEST_F(PopupsTest, ALinkToANewWindowClickedByTheUserOpensOneOfTheDefaultSize) {
 
 TEST_F(PopupsTest, APageOpensNoWindowWithoutTheUsersGesture) {
   const int before = toplevel_count();
-  ASSERT_TRUE(host::navigate_view(*host::lookup_view(app(), "browser"), base::parse_url(server_.url("/storm.html")).value()));
+  ASSERT_TRUE(
+      host::navigate_view(*host::lookup_view(app(), "browser"), base::parse_url(server_.url("/storm.html")).value()));
   ASSERT_TRUE(wait_loaded("browser", server_.url("/storm.html")));
   EXPECT_EQ(js("browser", "window.opened"), 0);
   EXPECT_EQ(requested_, std::vector<std::string>{});
@@ -209,7 +210,8 @@ TEST_F(PopupsTest, ClosingAWindowLeavesTheProgramAndItsOpenerRunning) {
 
 TEST_F(PopupsTest, AnAllowedWindowIsNoLabelledViewAndClosesWithItsPage) {
   const int before = toplevel_count();
-  ASSERT_EQ(js("browser", "window.popup = window.open('/popup.html', '', 'width=320,height=240'); !!window.popup"), true);
+  ASSERT_EQ(js("browser", "window.popup = window.open('/popup.html', '', 'width=320,height=240'); !!window.popup"),
+            true);
   ASSERT_TRUE(pump_until([&] { return popup_titled("Popup") != nullptr; }));
   EXPECT_EQ(requested_, std::vector<std::string>{server_.url("/popup.html")});
   EXPECT_EQ(toplevel_count(), before + 1);

@@ -37,11 +37,11 @@ TEST_F(ServicesTest, TheServicesGetTheCallsAndReportPressesWithTheApplication) {
   std::function<void(const host::Hotkey&, host::HotkeyState)> press;
   std::vector<std::string> pressed;
   host::gtk::GtkBackend::Options options;
-  options.hotkeys = host::new_hotkey_plugin({host::Hotkey{host::kAlt, 10, "Digit1"}},
-                                            [&](const host::App& a, const host::Hotkey& h, host::HotkeyState s) {
-                                              EXPECT_EQ(&a.backend(), &backend());
-                                              pressed.push_back(h.code_name + (s == host::HotkeyState::Pressed ? " down" : " up"));
-                                            });
+  options.hotkeys = host::new_hotkey_plugin(
+      {host::Hotkey{host::kAlt, 10, "Digit1"}}, [&](const host::App& a, const host::Hotkey& h, host::HotkeyState s) {
+        EXPECT_EQ(&a.backend(), &backend());
+        pressed.push_back(h.code_name + (s == host::HotkeyState::Pressed ? " down" : " up"));
+      });
   options.services.hotkeys = [&](std::function<void(const host::Hotkey&, host::HotkeyState)> on_event) {
     press = std::move(on_event);
     return std::make_unique<RecordingHotkeys>(log);

@@ -55,13 +55,14 @@ class SharedProcessTest : public HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    start(fixture_context({{"/index.html", page("<p>toolbar</p>")},
-                           {"/menu.html", page("<p>menu</p>")},
-                           {"/keys.html", page("<p>keys</p>")},
-                           {"/more.html", page("<p>more</p>")},
-                           {"/start.html", page("<p>start</p>")},
-                           {"/popup.html", kPopupPage}},
-                          grant({{"echo", {"toolbar", "browser"}}, {"pick", {"extmenu", "later"}}, {"save", {"shortcuts"}}})),
+    start(fixture_context(
+              {{"/index.html", page("<p>toolbar</p>")},
+               {"/menu.html", page("<p>menu</p>")},
+               {"/keys.html", page("<p>keys</p>")},
+               {"/more.html", page("<p>more</p>")},
+               {"/start.html", page("<p>start</p>")},
+               {"/popup.html", kPopupPage}},
+              grant({{"echo", {"toolbar", "browser"}}, {"pick", {"extmenu", "later"}}, {"save", {"shortcuts"}}})),
           [this](host::Call& call) {
             calls_.push_back(call.command + ":" + call.view_label);
             host::resolve_command(call, Json(call.view_label));
@@ -82,10 +83,9 @@ class SharedProcessTest : public HostTest {
   void watch(const std::string& name, const std::string& address) {
     WebKitWebView* view = web_view_showing(address);
     ASSERT_NE(view, nullptr) << address;
-    host::glib::connect(view, "web-process-terminated",
-                        [ended = ended_, name](WebKitWebView*, WebKitWebProcessTerminationReason) {
-                          ended->insert(name);
-                        });
+    host::glib::connect(
+        view, "web-process-terminated",
+        [ended = ended_, name](WebKitWebView*, WebKitWebProcessTerminationReason) { ended->insert(name); });
   }
 
   // Ends the process of the view showing `address` and returns every watched view whose process
@@ -123,10 +123,14 @@ TEST_F(SharedProcessTest, OwnPageViewsShareAProcessAndAreEachJudgedAsThemselves)
     Json settled;
   };
   const std::vector<Case> cases = {
-      {"toolbar", "echo", {{"ok", "toolbar"}}},    {"extmenu", "pick", {{"ok", "extmenu"}}},
-      {"shortcuts", "save", {{"ok", "shortcuts"}}}, {"extmenu", "echo", nullptr},
-      {"shortcuts", "echo", nullptr},              {"toolbar", "pick", nullptr},
-      {"toolbar", "save", nullptr},                {"extmenu", "save", nullptr},
+      {"toolbar", "echo", {{"ok", "toolbar"}}},
+      {"extmenu", "pick", {{"ok", "extmenu"}}},
+      {"shortcuts", "save", {{"ok", "shortcuts"}}},
+      {"extmenu", "echo", nullptr},
+      {"shortcuts", "echo", nullptr},
+      {"toolbar", "pick", nullptr},
+      {"toolbar", "save", nullptr},
+      {"extmenu", "save", nullptr},
       {"shortcuts", "pick", nullptr},
   };
   for (const auto& c : cases) {

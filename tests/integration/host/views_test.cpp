@@ -17,7 +17,9 @@ using host::Json;
 
 constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00;
 
-std::string solid(const char* colour) { return page("", std::string("html,body{margin:0;height:100%;background:") + colour + "}"); }
+std::string solid(const char* colour) {
+  return page("", std::string("html,body{margin:0;height:100%;background:") + colour + "}");
+}
 
 class ViewsTest : public HostTest {
  protected:
@@ -173,8 +175,7 @@ TEST_F(ViewsTest, ViewsNamingOneDataFolderShareStorageAndOthersDoNot) {
   in_folder("two", temp_ / "shared", {200, 0});
   in_folder("three", temp_ / "apart", {400, 0});
   add_view(*window_, host::new_view_builder("default", "storage.html"), {600, 0}, {200, 100});
-  for (auto label : {"one", "two", "three", "default"})
-    ASSERT_TRUE(wait_loaded(label, "obrinthal://app/storage.html"));
+  for (auto label : {"one", "two", "three", "default"}) ASSERT_TRUE(wait_loaded(label, "obrinthal://app/storage.html"));
 
   ASSERT_EQ(js("one", "localStorage.setItem('k', 'shared value'); true"), true);
   EXPECT_TRUE(wait_js("two", "localStorage.getItem('k') === 'shared value'"));
@@ -209,10 +210,9 @@ TEST_F(ViewsTest, ThePageLoadHandlerSeesStartedThenFinished) {
   ASSERT_TRUE(pump_until([&] { return seen.size() == 2; }));
   ASSERT_TRUE(host::navigate_view(view("page"), base::parse_url("obrinthal://app/red.html").value()).ok());
   ASSERT_TRUE(pump_until([&] { return seen.size() == 4; }));
-  EXPECT_EQ(seen, (std::vector<std::string>{"page started obrinthal://app/index.html",
-                                            "page finished obrinthal://app/index.html",
-                                            "page started obrinthal://app/red.html",
-                                            "page finished obrinthal://app/red.html"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "page started obrinthal://app/index.html", "page finished obrinthal://app/index.html",
+                      "page started obrinthal://app/red.html", "page finished obrinthal://app/red.html"}));
 }
 
 TEST_F(ViewsTest, ScriptsRunFromTheHost) {
@@ -254,7 +254,8 @@ TEST_F(ViewsTest, ViewLabelsAndWindowsAreLookedUpAtEachUse) {
   auto again = host::add_child_view(*window_, host::new_view_builder("page", "index.html"), {}, {10, 10});
   EXPECT_FALSE(again.ok());
   EXPECT_FALSE(host::create_window(app(), "main", "again", {10, 10}).ok());
-  auto elsewhere = host::add_child_view(host::Window(app(), "nowhere"), host::new_view_builder("x", "index.html"), {}, {});
+  auto elsewhere =
+      host::add_child_view(host::Window(app(), "nowhere"), host::new_view_builder("x", "index.html"), {}, {});
   EXPECT_FALSE(elsewhere.ok());
   for (auto status : {host::show_view(host::View(app(), "gone")), host::hide_view(host::View(app(), "gone")),
                       host::focus_view(host::View(app(), "gone")), host::reload_view(host::View(app(), "gone"))})
@@ -309,7 +310,8 @@ TEST_F(ViewsTest, TheExtensionsFolderIsReadWhenTheViewIsMade) {
     host::set_view_browser_extensions(b, true);
     auto made = host::add_child_view(*window_, std::move(b), {}, {10, 10});
     std::error_code ignored;
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ignored);
     if (c.error_part.empty()) {
       EXPECT_TRUE(made.ok()) << c.name << ": " << made.error_text();
     } else if (c.name == "unreadable" && geteuid() == 0) {
@@ -362,8 +364,8 @@ TEST_F(ViewsTest, ViewsWithBrowserExtensionsShowTheExtensionPagesOfTheirProfile)
 
   // A profile takes the extensions of one folder: the same again is fine, another is refused.
   write_extension(temp_ / "other-extensions");
-  for (auto [label, folder, made] : {std::tuple{"again", temp_ / "extensions", true},
-                                     std::tuple{"other", temp_ / "other-extensions", false}}) {
+  for (auto [label, folder, made] :
+       {std::tuple{"again", temp_ / "extensions", true}, std::tuple{"other", temp_ / "other-extensions", false}}) {
     auto b = host::new_view_builder(label, "index.html");
     host::set_view_data_folder(b, profile);
     host::set_view_extensions_folder(b, folder);

@@ -70,9 +70,7 @@ class HotkeyServiceTest : public ::testing::Test {
     return GDK_FILTER_CONTINUE;
   }
 
-  static void xdotool(const std::string& args) {
-    ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args;
-  }
+  static void xdotool(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
 
   // Runs the main loop until `done` holds; the limit only keeps a broken run from hanging.
   bool pump_until(const std::function<bool()>& done) {
@@ -175,8 +173,7 @@ TEST_P(PressEachCombination, FiresOncePerPressAndReportsTheRelease) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PressEachCombination,
-                         ::testing::Values(PressCase{kCtrl | kShift, "KeyX", "ctrl+shift+x"},
-                                           PressCase{0, "F5", "F5"},
+                         ::testing::Values(PressCase{kCtrl | kShift, "KeyX", "ctrl+shift+x"}, PressCase{0, "F5", "F5"},
                                            PressCase{kAlt, "ArrowLeft", "alt+Left"},
                                            PressCase{kCtrl, "Digit1", "ctrl+1"},
                                            PressCase{kCtrl | kAlt | kShift, "F12", "ctrl+alt+shift+F12"}));
@@ -236,8 +233,8 @@ TEST_F(HotkeyServiceTest, OnlyTheExactModifiersMatch) {
   xdotool("key ctrl+shift+x ctrl+x ctrl+alt+x F5");
   // Events arrive in order: once the sentinel's release is here, so is everything before it.
   ASSERT_TRUE(pump_until([&] { return has_released(sentinel); }));
-  EXPECT_EQ(seen, (std::vector<Seen>{pressed(ctrl_shift_x), released(ctrl_shift_x), pressed(ctrl_x),
-                                     released(ctrl_x), pressed(sentinel), released(sentinel)}));
+  EXPECT_EQ(seen, (std::vector<Seen>{pressed(ctrl_shift_x), released(ctrl_shift_x), pressed(ctrl_x), released(ctrl_x),
+                                     pressed(sentinel), released(sentinel)}));
 }
 
 TEST_F(HotkeyServiceTest, ACombinationHeldByAnotherClientIsNotAvailableAndNothingStaysGrabbed) {
@@ -307,11 +304,26 @@ TEST_F(HotkeyServiceTest, EveryKeyOfTheTableIsFoundOnTheServersKeyboard) {
     EXPECT_TRUE(x_keycode_of(xdpy, code).has_value()) << *code_name_of(code);
   }
   const std::pair<const char*, KeySym> symbols[] = {
-      {"KeyA", XK_a},         {"KeyZ", XK_z},          {"Digit1", XK_1},        {"Digit0", XK_0},
-      {"F5", XK_F5},          {"F12", XK_F12},         {"ArrowLeft", XK_Left},  {"ArrowRight", XK_Right},
-      {"Escape", XK_Escape},  {"Space", XK_space},     {"Enter", XK_Return},    {"Backquote", XK_grave},
-      {"Minus", XK_minus},    {"Slash", XK_slash},     {"Tab", XK_Tab},         {"Delete", XK_Delete},
-      {"NumpadAdd", XK_KP_Add}, {"ShiftLeft", XK_Shift_L}, {"ControlRight", XK_Control_R}, {"PageUp", XK_Prior},
+      {"KeyA", XK_a},
+      {"KeyZ", XK_z},
+      {"Digit1", XK_1},
+      {"Digit0", XK_0},
+      {"F5", XK_F5},
+      {"F12", XK_F12},
+      {"ArrowLeft", XK_Left},
+      {"ArrowRight", XK_Right},
+      {"Escape", XK_Escape},
+      {"Space", XK_space},
+      {"Enter", XK_Return},
+      {"Backquote", XK_grave},
+      {"Minus", XK_minus},
+      {"Slash", XK_slash},
+      {"Tab", XK_Tab},
+      {"Delete", XK_Delete},
+      {"NumpadAdd", XK_KP_Add},
+      {"ShiftLeft", XK_Shift_L},
+      {"ControlRight", XK_Control_R},
+      {"PageUp", XK_Prior},
   };
   for (auto [code, symbol] : symbols) {
     const auto kc = x_keycode_of(xdpy, *key_code_from_name(code));

@@ -52,7 +52,8 @@ TEST_F(ExtensionsMenuTest, TheRowFollowsTheDisplayMode) {
 TEST_F(ExtensionsMenuTest, TheMenuTakesTheToolbarColoursAndKeepsThemUntilReplaced) {
   const std::string card = "getComputedStyle(document.querySelector('.card'))";
   EXPECT_EQ(text("extmenu", card + ".backgroundColor"), "rgb(27, 27, 27)");
-  ASSERT_TRUE(run_js("extmenu", "obRender('normal', {scheme: 'light', bg: '#f1f3f1', border: '#dce2dc', text: ''})").ok);
+  ASSERT_TRUE(
+      run_js("extmenu", "obRender('normal', {scheme: 'light', bg: '#f1f3f1', border: '#dce2dc', text: ''})").ok);
   EXPECT_EQ(text("extmenu", card + ".backgroundColor"), "rgb(241, 243, 241)");
   EXPECT_EQ(text("extmenu", "getComputedStyle(document.documentElement).colorScheme"), "light");
   // An empty value leaves the colour as it was.
@@ -85,7 +86,8 @@ TEST_F(ExtensionsMenuTest, OnlyARealFocusLossClosesTheMenu) {
   hosttest::pump_for(500ms);
   EXPECT_EQ(count("menu_action"), 0);
   // A blur of an element inside the page is not the window's.
-  ASSERT_TRUE(run_js("extmenu", "document.getElementById('close').focus(); document.getElementById('close').blur()").ok);
+  ASSERT_TRUE(
+      run_js("extmenu", "document.getElementById('close').focus(); document.getElementById('close').blur()").ok);
   hosttest::pump_for(300ms);
   EXPECT_EQ(count("menu_action"), 0);
 

@@ -26,15 +26,9 @@ bool PageTest::handle(host::Call& call) {
     return true;
   }
   switch (scripted->second.kind) {
-    case Answer::Value:
-      host::resolve_command(call, scripted->second.value);
-      break;
-    case Answer::Error:
-      host::reject_command(call, host::Error{scripted->second.error});
-      break;
-    case Answer::Hold:
-      held_[call.command].push_back(call);
-      break;
+    case Answer::Value: host::resolve_command(call, scripted->second.value); break;
+    case Answer::Error: host::reject_command(call, host::Error{scripted->second.error}); break;
+    case Answer::Hold: held_[call.command].push_back(call); break;
   }
   return true;
 }

@@ -46,8 +46,8 @@ class PageTest : public hosttest::HostTest {
   void reload(const std::string& label);
   // Sends a key-down to the element the script names (an expression), as the engine would for
   // a key press; answers whether the page cancelled its default action.
-  bool press(const std::string& label, const std::string& target, const std::string& key,
-             const std::string& code, const std::string& modifiers = "");
+  bool press(const std::string& label, const std::string& target, const std::string& key, const std::string& code,
+             const std::string& modifiers = "");
   // The text of a JS expression's value.
   std::string text(const std::string& label, const std::string& expression);
   // Whether the element is laid out (a hidden element has no boxes).

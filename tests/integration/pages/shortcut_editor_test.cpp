@@ -17,11 +17,10 @@ class ShortcutEditorTest : public PageTest {
     render();
   }
   void render() {
-    ASSERT_TRUE(run_js("shortcuts", "obRender(" + kCurrent.dump() + ", " + kDefaults.dump() + ", {scheme: 'dark'})").ok);
+    ASSERT_TRUE(
+        run_js("shortcuts", "obRender(" + kCurrent.dump() + ", " + kDefaults.dump() + ", {scheme: 'dark'})").ok);
   }
-  std::string button(const std::string& name) {
-    return "document.querySelector('.key[data-name=\"" + name + "\"]')";
-  }
+  std::string button(const std::string& name) { return "document.querySelector('.key[data-name=\"" + name + "\"]')"; }
   void start_recording(const std::string& name) {
     ASSERT_TRUE(run_js("shortcuts", button(name) + ".click()").ok);
     ASSERT_EQ(text("shortcuts", button(name) + ".textContent"), "Press keys…");
@@ -69,10 +68,10 @@ TEST_F(ShortcutEditorTest, KeysThatCannotBeAShortcutShowTheHintAndKeepRecording)
     std::string key, code, modifiers;
   };
   const std::vector<Case> cases = {
-      {"x", "KeyX", ""},                  // a bare letter
-      {"X", "KeyX", "shiftKey: true"},    // Shift alone is not enough
-      {"x", "KeyX", "metaKey: true"},     // nor is the Windows key
-      {"-", "Minus", "ctrlKey: true"},    // not a letter, digit or function key
+      {"x", "KeyX", ""},                // a bare letter
+      {"X", "KeyX", "shiftKey: true"},  // Shift alone is not enough
+      {"x", "KeyX", "metaKey: true"},   // nor is the Windows key
+      {"-", "Minus", "ctrlKey: true"},  // not a letter, digit or function key
       {"F13", "F13", "ctrlKey: true"},
   };
   for (const auto& c : cases) {

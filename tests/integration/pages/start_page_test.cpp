@@ -9,9 +9,7 @@ namespace {
 
 class StartPageTest : public PageTest {
  protected:
-  void open_start(const std::string& fragment = "") {
-    open("browser", "start.html" + fragment, {0, 0}, {1280, 800});
-  }
+  void open_start(const std::string& fragment = "") { open("browser", "start.html" + fragment, {0, 0}, {1280, 800}); }
   // Types `term` into the search field the way an input event reports it.
   void type(const std::string& term) {
     ASSERT_TRUE(run_js("browser", "{ const q = document.getElementById('q'); q.value = " + Json(term).dump() +
@@ -19,24 +17,82 @@ class StartPageTest : public PageTest {
                     .ok);
   }
   Json visible_names() {
-    return js("browser", "Array.from(document.querySelectorAll('#sites li')).filter(li => "
-                         "li.getClientRects().length > 0).map(li => li.querySelector('.tile-name').textContent)");
+    return js("browser",
+              "Array.from(document.querySelectorAll('#sites li')).filter(li => "
+              "li.getClientRects().length > 0).map(li => li.querySelector('.tile-name').textContent)");
   }
 };
 
 TEST_F(StartPageTest, TheGridListsEverySiteInNameOrder) {
   open_start();
-  const Json expected = {"ALEKS", "Blackboard Learn", "BlinkLearning", "Blooket", "Canvas LMS", "Cengage MindTap",
-                         "Cerebriti", "CK-12", "ClassMarker", "Clickedu", "D2L Brightspace", "DeltaMath", "Edpuzzle",
-                         "Educake", "EducaMadrid", "Educaplay", "EureQuiz", "Exam.net", "Formative", "Genially",
-                         "Gimkit", "Google Classroom", "Google Forms", "H5P", "ILIAS", "Inspera Assessment",
-                         "itslearning", "IXL", "Jotform", "Kahoot!", "Kartable", "Khan Academy",
-                         "LaboMEP (Sésamath)", "Liveworksheets", "Macmillan Achieve", "Mathspace",
-                         "McGraw Hill Connect", "Microsoft Forms", "Moodle", "Nearpod", "Numbas", "OpenOlat",
-                         "Otava Nova", "Pear Assessment", "Pearson MyLab & Mastering", "Peda.net", "Pix", "Pronote",
-                         "ProProfs Quiz Maker", "Qridi", "Quizinière", "Quizlet", "QuizTest", "Quizy", "Sanoma Pro",
-                         "Schoology", "Showbie", "Smartick", "Socrative", "Stud.IP", "Studeo", "Testmoz", "Typeform",
-                         "Wayground (Quizizz)", "WeBWorK", "WileyPLUS", "WISEflow", "Wooclap"};
+  const Json expected = {"ALEKS",
+                         "Blackboard Learn",
+                         "BlinkLearning",
+                         "Blooket",
+                         "Canvas LMS",
+                         "Cengage MindTap",
+                         "Cerebriti",
+                         "CK-12",
+                         "ClassMarker",
+                         "Clickedu",
+                         "D2L Brightspace",
+                         "DeltaMath",
+                         "Edpuzzle",
+                         "Educake",
+                         "EducaMadrid",
+                         "Educaplay",
+                         "EureQuiz",
+                         "Exam.net",
+                         "Formative",
+                         "Genially",
+                         "Gimkit",
+                         "Google Classroom",
+                         "Google Forms",
+                         "H5P",
+                         "ILIAS",
+                         "Inspera Assessment",
+                         "itslearning",
+                         "IXL",
+                         "Jotform",
+                         "Kahoot!",
+                         "Kartable",
+                         "Khan Academy",
+                         "LaboMEP (Sésamath)",
+                         "Liveworksheets",
+                         "Macmillan Achieve",
+                         "Mathspace",
+                         "McGraw Hill Connect",
+                         "Microsoft Forms",
+                         "Moodle",
+                         "Nearpod",
+                         "Numbas",
+                         "OpenOlat",
+                         "Otava Nova",
+                         "Pear Assessment",
+                         "Pearson MyLab & Mastering",
+                         "Peda.net",
+                         "Pix",
+                         "Pronote",
+                         "ProProfs Quiz Maker",
+                         "Qridi",
+                         "Quizinière",
+                         "Quizlet",
+                         "QuizTest",
+                         "Quizy",
+                         "Sanoma Pro",
+                         "Schoology",
+                         "Showbie",
+                         "Smartick",
+                         "Socrative",
+                         "Stud.IP",
+                         "Studeo",
+                         "Testmoz",
+                         "Typeform",
+                         "Wayground (Quizizz)",
+                         "WeBWorK",
+                         "WileyPLUS",
+                         "WISEflow",
+                         "Wooclap"};
   EXPECT_EQ(visible_names(), expected);
   EXPECT_EQ(text("browser", "document.getElementById('count').textContent"), "68 sites");
   EXPECT_FALSE(shown("browser", "empty"));
@@ -55,10 +111,9 @@ TEST_F(StartPageTest, TheFilterFindsSitesByNameHostAndRegionWords) {
     std::string count;
   };
   const std::vector<Case> cases = {
-      {"spain", 11, "11 of 68"},  {"SUOMI", 5, "5 of 68"},      {"nordic", 4, "4 of 68"},
-      {"dach", 3, "3 of 68"},     {"sverige", 1, "1 of 68"},    {"  españa ", 11, "11 of 68"},
-      {"espana", 0, "0 of 68"},   {"sesamath", 1, "1 of 68"},   {"quizinière", 1, "1 of 68"},
-      {"zzzz", 0, "0 of 68"},     {"", 68, "68 sites"},         {"   ", 68, "68 sites"},
+      {"spain", 11, "11 of 68"},    {"SUOMI", 5, "5 of 68"},       {"nordic", 4, "4 of 68"}, {"dach", 3, "3 of 68"},
+      {"sverige", 1, "1 of 68"},    {"  españa ", 11, "11 of 68"}, {"espana", 0, "0 of 68"}, {"sesamath", 1, "1 of 68"},
+      {"quizinière", 1, "1 of 68"}, {"zzzz", 0, "0 of 68"},        {"", 68, "68 sites"},     {"   ", 68, "68 sites"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("[" + c.term + "]");
@@ -125,9 +180,9 @@ TEST_F(StartPageTest, TheThemeComesFromTheAddressFragment) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fragment);
     // A fresh load each time: the theme is read once, before the page is first shown.
-    ASSERT_TRUE(host::navigate_view(*host::lookup_view(app(), "browser"),
-                                    base::parse_url("obrinthal://app/index.html").value())
-                    .ok());
+    ASSERT_TRUE(
+        host::navigate_view(*host::lookup_view(app(), "browser"), base::parse_url("obrinthal://app/index.html").value())
+            .ok());
     ASSERT_TRUE(wait_loaded("browser", "obrinthal://app/index.html"));
     ASSERT_TRUE(host::navigate_view(*host::lookup_view(app(), "browser"),
                                     base::parse_url("obrinthal://app/start.html" + c.fragment).value())

@@ -65,8 +65,9 @@ TEST_F(ToolbarTest, EnterSendsTheFieldExactlyAsTypedAndLeavesTheField) {
   ASSERT_TRUE(host::focus_view(*host::lookup_view(app(), "toolbar")).ok());
   ASSERT_TRUE(run_js("toolbar", "document.getElementById('addr').focus()").ok);
   ASSERT_TRUE(wait_js("toolbar", "editing === true"));
-  ASSERT_TRUE(run_js("toolbar", "const a = document.getElementById('addr'); a.value = '  example.org/a b ';"
-                                "document.getElementById('bar').requestSubmit()")
+  ASSERT_TRUE(run_js("toolbar",
+                     "const a = document.getElementById('addr'); a.value = '  example.org/a b ';"
+                     "document.getElementById('bar').requestSubmit()")
                   .ok);
   ASSERT_TRUE(wait_count("nav_go", 1));
   EXPECT_EQ(calls("nav_go")[0].args, Json({{"input", "  example.org/a b "}}));
@@ -243,7 +244,7 @@ TEST_F(ToolbarThemeTest, TheStartThemeComesFromStorageWithoutWritingIt) {
     std::string theme;
   };
   const std::vector<Case> cases = {
-      {std::nullopt, "light"}, {"", "light"},       {"teto", "google"},
+      {std::nullopt, "light"}, {"", "light"},      {"teto", "google"},
       {"nord", "nord"},        {"bogus", "light"}, {"tokyo-night", "tokyo-night"},
   };
   for (const auto& c : cases) {
@@ -265,8 +266,9 @@ TEST_F(ToolbarThemeTest, TheStartThemeComesFromStorageWithoutWritingIt) {
 TEST_F(ToolbarThemeTest, PickingAThemeStoresItAndTellsTheBackEnd) {
   open_toolbar();
   ASSERT_TRUE(wait_count("set_theme", 1));
-  ASSERT_TRUE(run_js("toolbar", "const s = document.getElementById('theme'); s.value = 'dracula';"
-                                "s.dispatchEvent(new Event('change'))")
+  ASSERT_TRUE(run_js("toolbar",
+                     "const s = document.getElementById('theme'); s.value = 'dracula';"
+                     "s.dispatchEvent(new Event('change'))")
                   .ok);
   ASSERT_TRUE(wait_count("set_theme", 2));
   EXPECT_EQ(last_set_theme(), "dracula");
@@ -276,10 +278,15 @@ TEST_F(ToolbarThemeTest, PickingAThemeStoresItAndTellsTheBackEnd) {
   // The extensions button hands the menu the palette in force.
   ASSERT_TRUE(run_js("toolbar", "document.getElementById('ext').click()").ok);
   ASSERT_TRUE(wait_count("extensions_menu", 1));
-  EXPECT_EQ(calls("extensions_menu")[0].args,
-            Json({{"colors",
-                   {{"scheme", "dark"}, {"bg", "#21222c"}, {"field", "#343746"}, {"text", "#f8f8f2"},
-                    {"muted", "#b4b9d6"}, {"border", "#44475a"}, {"hover", "#3e4153"}, {"accent", "#bd93f9"}}}}));
+  EXPECT_EQ(calls("extensions_menu")[0].args, Json({{"colors",
+                                                     {{"scheme", "dark"},
+                                                      {"bg", "#21222c"},
+                                                      {"field", "#343746"},
+                                                      {"text", "#f8f8f2"},
+                                                      {"muted", "#b4b9d6"},
+                                                      {"border", "#44475a"},
+                                                      {"hover", "#3e4153"},
+                                                      {"accent", "#bd93f9"}}}}));
   // So does the request of the side panel for the shortcut editor.
   emit("toolbar", "open-shortcuts", nullptr);
   ASSERT_TRUE(wait_count("show_shortcuts", 1));
@@ -311,7 +318,8 @@ TEST_F(ToolbarThemeTest, EveryThemeHandsOnItsPalette) {
     return j;
   };
   for (const auto& [theme, values] : palettes) {
-    ASSERT_TRUE(run_js("toolbar", "document.documentElement.setAttribute('data-theme', " + Json(theme).dump() + ")").ok);
+    ASSERT_TRUE(
+        run_js("toolbar", "document.documentElement.setAttribute('data-theme', " + Json(theme).dump() + ")").ok);
     EXPECT_EQ(js("toolbar", "themeColors()"), expected_of(values)) << theme;
   }
   // An unknown theme attribute falls back on the dark palette; google follows the system's
@@ -321,17 +329,18 @@ TEST_F(ToolbarThemeTest, EveryThemeHandsOnItsPalette) {
   ASSERT_TRUE(run_js("toolbar", "document.documentElement.setAttribute('data-theme', 'google')").ok);
   const Json google = js("toolbar", "themeColors()");
   const bool system_dark = js("toolbar", "matchMedia('(prefers-color-scheme: dark)').matches") == Json(true);
-  EXPECT_EQ(google, system_dark ? expected_of({"dark", "#202124", "#303134", "#e8eaed", "#9aa0a6", "#3c4043",
-                                               "#3c4043", "#8ab4f8"})
-                                : expected_of({"light", "#f8f9fa", "#ffffff", "#202124", "#5f6368", "#dadce0",
-                                               "#e8eaed", "#1a73e8"}));
+  EXPECT_EQ(google,
+            system_dark
+                ? expected_of({"dark", "#202124", "#303134", "#e8eaed", "#9aa0a6", "#3c4043", "#3c4043", "#8ab4f8"})
+                : expected_of({"light", "#f8f9fa", "#ffffff", "#202124", "#5f6368", "#dadce0", "#e8eaed", "#1a73e8"}));
 }
 
 TEST_F(ToolbarThemeTest, WithoutUsableStorageTheToolbarStartsLightAndStillAppliesPicks) {
   open_toolbar();
-  ASSERT_TRUE(run_js("toolbar", "localStorage.setItem('ob-theme', 'nord');"
-                                "Storage.prototype.getItem = () => { throw new Error('denied'); };"
-                                "Storage.prototype.setItem = () => { throw new Error('denied'); }; true")
+  ASSERT_TRUE(run_js("toolbar",
+                     "localStorage.setItem('ob-theme', 'nord');"
+                     "Storage.prototype.getItem = () => { throw new Error('denied'); };"
+                     "Storage.prototype.setItem = () => { throw new Error('denied'); }; true")
                   .ok);
   EXPECT_EQ(js("toolbar", "savedTheme()"), "light");
   forget_calls();

@@ -69,12 +69,13 @@ class UpdateServiceTest : public ::testing::Test {
   }
 
   static std::string feed(const std::string& version, const std::string& package_url, const std::string& signature) {
-    base::Json record = {{"version", version},
-                         {"notes", "fixes"},
-                         {"pub_date", "2026-01-01T00:00:00Z"},
-                         {"platforms",
-                          {{std::string(host::updater::kPlatformTarget), {{"url", package_url}, {"signature", signature}}},
-                           {"windows-x86_64", {{"url", "https://example.invalid/w.exe"}, {"signature", "x"}}}}}};
+    base::Json record = {
+        {"version", version},
+        {"notes", "fixes"},
+        {"pub_date", "2026-01-01T00:00:00Z"},
+        {"platforms",
+         {{std::string(host::updater::kPlatformTarget), {{"url", package_url}, {"signature", signature}}},
+          {"windows-x86_64", {{"url", "https://example.invalid/w.exe"}, {"signature", "x"}}}}}};
     return record.dump();
   }
 
@@ -115,22 +116,35 @@ TEST_F(UpdateServiceTest, CheckReadsTheFeedOverHttpsWithinItsLimits) {
       {"server error", {server_->url("/status/503")}, keep, "update feed: HTTP 503"},
       {"not JSON", {server_->url("/files/" + garbage)}, keep, "update feed: not valid JSON"},
       {"redirect to https", {server_->url("/redirect?to=" + server_->url("/files/" + newer))}, keep, "1.7.0"},
-      {"redirect to http", {server_->url("/redirect?to=" + http_target)}, keep,
+      {"redirect to http",
+       {server_->url("/redirect?to=" + http_target)},
+       keep,
        "update feed: only https addresses are allowed"},
       {"plain http address", {http_target}, keep, "update feed: only https addresses are allowed"},
       {"redirect loop", {server_->url("/loop")}, keep, "update feed: too many redirects"},
-      {"certificate not trusted", {server_->url("/files/" + newer)}, [](UpdateOptions& o) { o.ca_file.reset(); },
+      {"certificate not trusted",
+       {server_->url("/files/" + newer)},
+       [](UpdateOptions& o) { o.ca_file.reset(); },
        "update feed: the server's certificate is not trusted"},
-      {"declared length over the cap", {server_->url("/files/" + big)},
-       [](UpdateOptions& o) { o.feed_size_cap = 4096; }, "update feed: larger than the limit of 4096 bytes"},
-      {"undeclared length over the cap", {server_->url("/chunked/" + big)},
-       [](UpdateOptions& o) { o.feed_size_cap = 4096; }, "update feed: larger than the limit of 4096 bytes"},
-      {"body cut short, closed cleanly", {server_->url("/truncated/" + newer)}, keep,
+      {"declared length over the cap",
+       {server_->url("/files/" + big)},
+       [](UpdateOptions& o) { o.feed_size_cap = 4096; },
+       "update feed: larger than the limit of 4096 bytes"},
+      {"undeclared length over the cap",
+       {server_->url("/chunked/" + big)},
+       [](UpdateOptions& o) { o.feed_size_cap = 4096; },
+       "update feed: larger than the limit of 4096 bytes"},
+      {"body cut short, closed cleanly",
+       {server_->url("/truncated/" + newer)},
+       keep,
        "update feed: the transfer ended early"},
       {"body cut short, no TLS close", {server_->url("/cut/" + newer)}, keep, "update feed: the transfer ended early"},
       {"server goes silent", {server_->url("/stall")}, keep, "update feed: too slow: fewer than 128 bytes in 2 s"},
       // Two bytes a second is a stall, not a transfer: without a floor it would go on for hours.
-      {"feed trickles", {server_->url("/trickle/" + newer)}, keep, "update feed: too slow: fewer than 128 bytes in 2 s"},
+      {"feed trickles",
+       {server_->url("/trickle/" + newer)},
+       keep,
+       "update feed: too slow: fewer than 128 bytes in 2 s"},
       {"feed trickles, no minimum rate: the feed's own time runs out",
        {server_->url("/trickle/" + newer)},
        [](UpdateOptions& o) {
@@ -138,11 +152,17 @@ TEST_F(UpdateServiceTest, CheckReadsTheFeedOverHttpsWithinItsLimits) {
          o.feed_time_limit = std::chrono::seconds(2);
        },
        "update feed: timed out"},
-      {"first address stalls, second answers", {server_->url("/trickle/" + newer), server_->url("/files/" + newer)},
-       keep, "1.7.0"},
-      {"first address fails, second answers", {server_->url("/status/404"), server_->url("/files/" + newer)}, keep,
+      {"first address stalls, second answers",
+       {server_->url("/trickle/" + newer), server_->url("/files/" + newer)},
+       keep,
        "1.7.0"},
-      {"both addresses fail", {server_->url("/files/" + garbage), server_->url("/status/410")}, keep,
+      {"first address fails, second answers",
+       {server_->url("/status/404"), server_->url("/files/" + newer)},
+       keep,
+       "1.7.0"},
+      {"both addresses fail",
+       {server_->url("/files/" + garbage), server_->url("/status/410")},
+       keep,
        "update feed: HTTP 410"},
   };
 
@@ -239,7 +259,8 @@ TEST_F(UpdateServiceTest, SettingsThatCannotWorkAreRefusedUpFront) {
   const std::vector<Case> cases = {
       {"no feed address", {{}, key_->pubkey_setting(), "passive"}, "updater: no update feed address is configured"},
       {"unreadable key", {{"https://127.0.0.1/feed"}, "@@", "passive"}, "updater: public key: not valid base64"},
-      {"unknown install mode", {{"https://127.0.0.1/feed"}, key_->pubkey_setting(), "quiet"},
+      {"unknown install mode",
+       {{"https://127.0.0.1/feed"}, key_->pubkey_setting(), "quiet"},
        "updater: unknown install mode \"quiet\""},
   };
   for (const Case& c : cases) {
@@ -290,8 +311,8 @@ TEST_F(InstallTest, SignedInstallerStartsDetachedWithPassiveThenTheProcessEnds) 
   // The installer records the modes of its folder and file and its arguments, then publishes them.
   const std::string installer =
       "#!/bin/sh\n"
-      "{ stat -c %a \"$(dirname \"$0\")\"; stat -c %a \"$0\"; printf '%s\\n' \"$@\"; } > '" + marker.string() +
-      ".tmp'\nmv '" + marker.string() + ".tmp' '" + marker.string() + "'\n";
+      "{ stat -c %a \"$(dirname \"$0\")\"; stat -c %a \"$0\"; printf '%s\\n' \"$@\"; } > '" +
+      marker.string() + ".tmp'\nmv '" + marker.string() + ".tmp' '" + marker.string() + "'\n";
 
   base::Status installed = publish_and_install(installer, key_->sign(installer, "version:1.7.0"));
   ASSERT_TRUE(installed.ok()) << installed.error_text();
@@ -344,7 +365,11 @@ TEST_F(InstallTest, TheInstallerInheritsOnlyStandardInputOutputAndError) {
 
 TEST_F(InstallTest, NothingIsStartedOrLeftWhenTheInstallFails) {
   const std::string script = "#!/bin/sh\ntouch '" + (root_->path() / "must-not-run").string() + "'\n";
-  const std::string not_a_program = std::string("\x7f" "ELF", 4) + std::string(64, '\0');
+  const std::string not_a_program = std::string(
+                                        "\x7f"
+                                        "ELF",
+                                        4) +
+                                    std::string(64, '\0');
   struct Case {
     const char* name;
     std::string package;

@@ -1,8 +1,8 @@
 // The package check: signatures made by the minisign tool with keys made for the test, then taken
 // apart and altered the way an attacker or a broken mirror would.
 
-#include <algorithm>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <functional>
 #include <sstream>
@@ -30,7 +30,9 @@ struct SignatureLines {
     std::getline(in, l.global);
     return l;
   }
-  std::string to_base64() const { return base64_encode(untrusted + "\n" + signature + "\n" + trusted + "\n" + global + "\n"); }
+  std::string to_base64() const {
+    return base64_encode(untrusted + "\n" + signature + "\n" + trusted + "\n" + global + "\n");
+  }
 
   // Replaces `count` bytes at `offset` of the decoded signature line (algorithm 0-1, key id 2-9).
   void patch_signature_line(size_t offset, std::string_view bytes) {
@@ -78,10 +80,10 @@ TEST_F(SignatureTest, PackagesAreAcceptedOnlyWhenEverySignedPartMatches) {
 
   struct Case {
     const char* name;
-    std::function<std::string()> signature;   // base64 of the signature file
+    std::function<std::string()> signature;  // base64 of the signature file
     std::string release_version;
-    std::string verified_package;             // empty: the package itself
-    std::string error;                        // empty: accepted
+    std::string verified_package;  // empty: the package itself
+    std::string error;             // empty: accepted
   };
   const std::vector<Case> cases = {
       {"pre-hashed form", [&] { return ours_->sign(package, comment); }, "1.7.0", "", ""},
@@ -90,8 +92,8 @@ TEST_F(SignatureTest, PackagesAreAcceptedOnlyWhenEverySignedPartMatches) {
        ""},
       {"one byte of the package changed", [&] { return ours_->sign(package, comment); }, "1.7.0",
        package.substr(0, 30) + "X" + package.substr(31), "signature: the package does not match its signature"},
-      {"plain form, package changed", [&] { return ours_->sign(package, comment, true); }, "1.7.0",
-       package + "\n", "signature: the package does not match its signature"},
+      {"plain form, package changed", [&] { return ours_->sign(package, comment, true); }, "1.7.0", package + "\n",
+       "signature: the package does not match its signature"},
       {"key id altered",
        [&] {
          auto l = SignatureLines::from(ours_->sign(package, comment));
@@ -145,8 +147,8 @@ TEST_F(SignatureTest, PackagesAreAcceptedOnlyWhenEverySignedPartMatches) {
        "signature: signed for version 1.7.0+nightly, but the release is 1.7.0"},
       {"version token is no version", [&] { return ours_->sign(package, "version:latest"); }, "1.7.0", "",
        "signature: signed for version latest, but the release is 1.7.0"},
-      {"no version in the trusted comment", [&] { return ours_->sign(package, "timestamp:1\tfile:package"); },
-       "1.7.0", "", "signature: the trusted comment names no version"},
+      {"no version in the trusted comment", [&] { return ours_->sign(package, "timestamp:1\tfile:package"); }, "1.7.0",
+       "", "signature: the trusted comment names no version"},
       {"version only as part of a token", [&] { return ours_->sign(package, "fileversion:1.7.0"); }, "1.7.0", "",
        "signature: the trusted comment names no version"},
   };

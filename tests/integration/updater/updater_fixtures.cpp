@@ -106,8 +106,9 @@ std::string SigningKey::sign(std::string_view bytes, const std::string& trusted_
   const fs::path message = work.path() / "package";
   const fs::path signature = work.path() / "package.minisig";
   write_bytes(message, bytes);
-  std::vector<std::string> argv = {"minisign", "-S", "-s", secret_file_.string(), "-m", message.string(),
-                                   "-x", signature.string(), "-t", trusted_comment};
+  std::vector<std::string> argv = {
+      "minisign",         "-S", "-s",           secret_file_.string(), "-m", message.string(), "-x",
+      signature.string(), "-t", trusted_comment};
   if (legacy) argv.push_back("-l");
   run_tool(argv);
   return base64_encode(read_bytes(signature));
@@ -116,10 +117,11 @@ std::string SigningKey::sign(std::string_view bytes, const std::string& trusted_
 LoopbackHttpsServer::LoopbackHttpsServer(const fs::path& root) {
   certificate_ = keys_.path() / "cert.pem";
   const fs::path key = keys_.path() / "key.pem";
-  run_tool({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-            "-keyout", key.string(), "-out", certificate_.string(), "-days", "2", "-subj", "/CN=127.0.0.1",
-            "-addext", "subjectAltName=IP:127.0.0.1"});
-  auto [pid, fd] = spawn_with_output({"python3", OB_LOOPBACK_SERVER, root.string(), certificate_.string(), key.string()});
+  run_tool({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+            key.string(), "-out", certificate_.string(), "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+            "subjectAltName=IP:127.0.0.1"});
+  auto [pid, fd] =
+      spawn_with_output({"python3", OB_LOOPBACK_SERVER, root.string(), certificate_.string(), key.string()});
   pid_ = pid;
   // The first line is the port; the server keeps the pipe open, so read only up to the line feed.
   std::string line;

@@ -58,7 +58,11 @@ TEST(JsonDump, WritesCompactTextAndRepairsInvalidUtf8) {
       {base::Json{{"a", 1}, {"b", {true, nullptr}}}, R"({"a":1,"b":[true,null]})", R"({"a":1,"b":[true,null]})"},
       {base::Json("caf\xC3\xA9 \xE2\x9C\x93"), "\"caf\xC3\xA9 \xE2\x9C\x93\"", R"("caf\u00e9 \u2713")"},
       {base::Json("</script>\n"), R"("</script>\n")", R"("</script>\n")"},
-      {base::Json("a\xFF" "b"), "\"a\xEF\xBF\xBD" "b\"", R"("a\ufffdb")"},
+      {base::Json("a\xFF"
+                  "b"),
+       "\"a\xEF\xBF\xBD"
+       "b\"",
+       R"("a\ufffdb")"},
       {base::Json{{"k\xC3", "\xED\xA0\x80"}}, "{\"k\xEF\xBF\xBD\":\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"}",
        R"({"k\ufffd":"\ufffd\ufffd\ufffd"})"},
   };

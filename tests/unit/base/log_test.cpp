@@ -88,7 +88,8 @@ TEST(LogLine, LinesFromManyThreadsNeverInterleave) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([t, &payload] {
-        for (int i = 0; i < kLines; ++i) base::log_line("t" + std::to_string(t) + " " + std::to_string(i) + " " + payload);
+        for (int i = 0; i < kLines; ++i)
+          base::log_line("t" + std::to_string(t) + " " + std::to_string(i) + " " + payload);
       });
     }
     for (auto& th : threads) th.join();

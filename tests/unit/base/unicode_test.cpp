@@ -34,9 +34,11 @@ TEST(Utf8, DecodesExactlyTheWellFormedSequences) {
       {"\xF4\x8F\xBF\xBF", 0x10FFFF},
       {"\xF4\x90\x80\x80", std::nullopt},  // beyond U+10FFFF
       {"\xF5\x80\x80\x80", std::nullopt},
-      {"\x80", std::nullopt},          // a continuation byte alone
-      {"\xE2\x82", std::nullopt},      // cut short
-      {"\xE2\x82" "A", std::nullopt},  // interrupted
+      {"\x80", std::nullopt},      // a continuation byte alone
+      {"\xE2\x82", std::nullopt},  // cut short
+      {"\xE2\x82"
+       "A",
+       std::nullopt},  // interrupted
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -68,11 +70,15 @@ TEST(Utf8, RepairReplacesEachMaximalIllFormedSubpartOnce) {
       {"plain ascii", "plain ascii"},
       {"caf\xC3\xA9", "caf\xC3\xA9"},
       // Unicode's own example: a cut four-byte lead, a cut three-byte lead, a lone lead, strays.
-      {"a\xF1\x80\x80\xE1\x80\xC2" "b\x80" "c\x80\xBF" "d", "a" + r + r + r + "b" + r + "c" + r + r + "d"},
-      {"\xC0\xAF", r + r},                      // an overlong lead takes no continuation with it
-      {"\xED\xA0\x80", r + r + r},              // a surrogate
-      {"\xF4\x90\x80\x80", r + r + r + r},      // beyond U+10FFFF
-      {"\xE0\xA0", r},                          // cut at the end
+      {"a\xF1\x80\x80\xE1\x80\xC2"
+       "b\x80"
+       "c\x80\xBF"
+       "d",
+       "a" + r + r + r + "b" + r + "c" + r + r + "d"},
+      {"\xC0\xAF", r + r},                  // an overlong lead takes no continuation with it
+      {"\xED\xA0\x80", r + r + r},          // a surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},  // beyond U+10FFFF
+      {"\xE0\xA0", r},                      // cut at the end
       {"x\xFF\xFEy", "x" + r + r + "y"},
   };
   for (const Case& c : cases) {
@@ -81,7 +87,10 @@ TEST(Utf8, RepairReplacesEachMaximalIllFormedSubpartOnce) {
     EXPECT_EQ(base::is_valid_utf8(c.text), c.text == c.repaired);
   }
   std::size_t ill_formed = 0;
-  EXPECT_EQ(base::utf8_sequence_length("\xF1\x80\x80" "A", 0, &ill_formed), 0u);
+  EXPECT_EQ(base::utf8_sequence_length("\xF1\x80\x80"
+                                       "A",
+                                       0, &ill_formed),
+            0u);
   EXPECT_EQ(ill_formed, 3u);
 }
 

@@ -95,9 +95,9 @@ TEST(EmbeddedAssets, LooksPathsUpExactly) {
   ASSERT_TRUE(assets.get("/index.html").has_value());
   ASSERT_TRUE(assets.get("/nested/empty.txt").has_value());
   EXPECT_EQ(*assets.get("/nested/empty.txt"), "");
-  for (const char* miss : {"/Index.html", "/INDEX.HTML", "index.html", "ui/index.html", "/ui/index.html",
-                           "//index.html", "/index.html ", "/index.html#dark", "/index.htm", "/", "",
-                           "/empty.txt", "nested/empty.txt"}) {
+  for (const char* miss :
+       {"/Index.html", "/INDEX.HTML", "index.html", "ui/index.html", "/ui/index.html", "//index.html", "/index.html ",
+        "/index.html#dark", "/index.htm", "/", "", "/empty.txt", "nested/empty.txt"}) {
     EXPECT_FALSE(assets.get(miss).has_value()) << miss;
     EXPECT_TRUE(assets.script_hashes(miss).empty()) << miss;
   }

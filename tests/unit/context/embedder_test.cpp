@@ -60,8 +60,7 @@ TEST(InlineScripts, AScriptThatIsNeverClosedIsAnError) {
 
 TEST(InlineScripts, HashIsTheCspSha256SourceOfTheText) {
   EXPECT_EQ(tools::csp_script_hash(""), "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='");
-  EXPECT_EQ(tools::csp_script_hash("alert('Hello, world.');"),
-            "'sha256-qznLcsROx4GACP2dm0UCKCzCG+HiZ1guq6ZZDob/Tng='");
+  EXPECT_EQ(tools::csp_script_hash("alert('Hello, world.');"), "'sha256-qznLcsROx4GACP2dm0UCKCzCG+HiZ1guq6ZZDob/Tng='");
 }
 
 // Runs the embedder over files written into a fresh folder.

@@ -12,22 +12,34 @@ namespace {
 // The one view whose own page may call each granted command.
 const std::map<std::string, std::string>& expected_grants() {
   static const std::map<std::string, std::string> grants = {
-      {"close_shortcuts", "shortcuts"}, {"current_url", "toolbar"},     {"extension_mode", "toolbar"},
-      {"extensions_menu", "toolbar"},   {"install_update", "toolbar"},  {"menu_action", "extmenu"},
-      {"nav_back", "toolbar"},          {"nav_forward", "toolbar"},     {"nav_go", "toolbar"},
-      {"nav_home", "toolbar"},          {"nav_reload", "toolbar"},      {"open_obrinthal", "toolbar"},
-      {"save_shortcuts", "shortcuts"},  {"set_theme", "toolbar"},       {"show_shortcuts", "toolbar"},
-      {"update_info", "toolbar"},       {std::string(host::kEventEmit), "toolbar"},
-      {std::string(host::kEventEmitTo), "toolbar"}, {std::string(host::kEventListen), "toolbar"},
+      {"close_shortcuts", "shortcuts"},
+      {"current_url", "toolbar"},
+      {"extension_mode", "toolbar"},
+      {"extensions_menu", "toolbar"},
+      {"install_update", "toolbar"},
+      {"menu_action", "extmenu"},
+      {"nav_back", "toolbar"},
+      {"nav_forward", "toolbar"},
+      {"nav_go", "toolbar"},
+      {"nav_home", "toolbar"},
+      {"nav_reload", "toolbar"},
+      {"open_obrinthal", "toolbar"},
+      {"save_shortcuts", "shortcuts"},
+      {"set_theme", "toolbar"},
+      {"show_shortcuts", "toolbar"},
+      {"update_info", "toolbar"},
+      {std::string(host::kEventEmit), "toolbar"},
+      {std::string(host::kEventEmitTo), "toolbar"},
+      {std::string(host::kEventListen), "toolbar"},
       {std::string(host::kEventUnlisten), "toolbar"},
   };
   return grants;
 }
 
 const std::vector<std::string> kAppCommands = {
-    "close_shortcuts", "current_url", "extension_mode", "extensions_menu", "install_update", "menu_action",
-    "nav_back",        "nav_forward", "nav_go",         "nav_home",        "nav_reload",     "open_obrinthal",
-    "open_update",     "save_shortcuts", "set_theme",   "show_shortcuts",  "update_info"};
+    "close_shortcuts", "current_url",    "extension_mode", "extensions_menu", "install_update", "menu_action",
+    "nav_back",        "nav_forward",    "nav_go",         "nav_home",        "nav_reload",     "open_obrinthal",
+    "open_update",     "save_shortcuts", "set_theme",      "show_shortcuts",  "update_info"};
 
 TEST(Grants, EachCommandIsAcceptedFromItsOneViewOnlyAndOnlyFromAnOwnPage) {
   std::vector<std::string> commands = kAppCommands;
@@ -35,11 +47,11 @@ TEST(Grants, EachCommandIsAcceptedFromItsOneViewOnlyAndOnlyFromAnOwnPage) {
     commands.emplace_back(name);
   }
   // Names no manifest declares, and near misses of granted ones: matched exactly, case included.
-  for (const char* name : {"open_settings", "", "Nav_go", "NAV_GO", "nav-go", "allow-nav-go", "nav_go ",
-                           "host:LISTEN", "listen", "plugin:updater|check"}) {
+  for (const char* name : {"open_settings", "", "Nav_go", "NAV_GO", "nav-go", "allow-nav-go", "nav_go ", "host:LISTEN",
+                           "listen", "plugin:updater|check"}) {
     commands.emplace_back(name);
   }
-  const std::vector<std::string> views = {"toolbar", "shortcuts", "extmenu", "browser", "panel",
+  const std::vector<std::string> views = {"toolbar", "shortcuts", "extmenu",  "browser", "panel",
                                           "main",    "Toolbar",   "toolbar2", ""};
 
   const host::GrantTable table = context::grant_table();
@@ -82,13 +94,12 @@ TEST(Grants, ViewPatternsAreGlobs) {
     bool allowed;
   };
   const Case cases[] = {
-      {"tool*", "toolbar", true},          {"tool*", "tool", true},           {"tool*", "atoolbar", false},
-      {"t?olbar", "toolbar", true},        {"t?olbar", "tolbar", false},      {"[st]*", "shortcuts", true},
-      {"[st]*", "toolbar", true},          {"[st]*", "extmenu", false},       {"[!t]*", "toolbar", false},
-      {"[!t]*", "panel", true},            {"[a-f]xtmenu", "extmenu", true},  {"[a-d]xtmenu", "extmenu", false},
-      {"a\\b", "a\\b", true},              {"a\\*", "a\\xyz", true},          {"a\\*", "a*", false},
-      {"toolbar", "toolbar", true},        {"toolbar", "toolbars", false},
-      {"toolbar", std::string("toolbar\0x", 9), false},
+      {"tool*", "toolbar", true},   {"tool*", "tool", true},          {"tool*", "atoolbar", false},
+      {"t?olbar", "toolbar", true}, {"t?olbar", "tolbar", false},     {"[st]*", "shortcuts", true},
+      {"[st]*", "toolbar", true},   {"[st]*", "extmenu", false},      {"[!t]*", "toolbar", false},
+      {"[!t]*", "panel", true},     {"[a-f]xtmenu", "extmenu", true}, {"[a-d]xtmenu", "extmenu", false},
+      {"a\\b", "a\\b", true},       {"a\\*", "a\\xyz", true},         {"a\\*", "a*", false},
+      {"toolbar", "toolbar", true}, {"toolbar", "toolbars", false},   {"toolbar", std::string("toolbar\0x", 9), false},
   };
   for (const Case& c : cases) {
     const host::GrantTable table = {{"cmd", {host::CommandGrant{true, {}, {c.pattern}}}}};
@@ -99,8 +110,7 @@ TEST(Grants, ViewPatternsAreGlobs) {
 
 TEST(Grants, AnyOfSeveralGrantsOrPatternsMayAcceptACall) {
   const host::GrantTable table = {
-      {"cmd",
-       {host::CommandGrant{true, {"main"}, {}}, host::CommandGrant{true, {}, {"shortcuts", "extmenu"}}}},
+      {"cmd", {host::CommandGrant{true, {"main"}, {}}, host::CommandGrant{true, {}, {"shortcuts", "extmenu"}}}},
   };
   EXPECT_TRUE(host::command_allowed(table, "cmd", "extmenu", true));
   EXPECT_TRUE(host::command_allowed(table, "cmd", "shortcuts", true));

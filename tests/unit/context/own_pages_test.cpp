@@ -84,9 +84,10 @@ TEST(OwnPages, PageGetsItsHashesAndAFreshStyleNonceMatchingItsPolicy) {
               "'sha256-IDFq7d/Hn/svROXRofEA5cHxyWcg990vr5oeTsS1xPQ=' "
               "'sha256-uOm5ugk+rtscJTsGYzraU4pdhfr48UR5G3pOqJ7aLfs='");
     // Every other directive is the policy's own, in its order.
-    EXPECT_TRUE(page->csp.starts_with("base-uri 'none'; connect-src 'none'; default-src 'self'; form-action https:; "
-                                      "img-src 'self' data: https://www.google.com https://*.gstatic.com; "
-                                      "object-src 'none'; script-src 'self' 'sha256-"))
+    EXPECT_TRUE(
+        page->csp.starts_with("base-uri 'none'; connect-src 'none'; default-src 'self'; form-action https:; "
+                              "img-src 'self' data: https://www.google.com https://*.gstatic.com; "
+                              "object-src 'none'; script-src 'self' 'sha256-"))
         << page->csp;
 
     // Apart from the nonce, the page is served as stored.

@@ -37,7 +37,7 @@ TEST(WindowIcon, DefaultIconsAreTheExecutablesOwnMarkAtEverySizeItHolds) {
   EXPECT_EQ(sizes, (std::vector<uint32_t>{16, 24, 32, 48, 64, 128, 256}));
 
   const host::Icon& standard = icons[2];
-  EXPECT_EQ(pixel(standard, 7, 16), (Rgba{255, 255, 255, 255}));    // the ring
+  EXPECT_EQ(pixel(standard, 7, 16), (Rgba{255, 255, 255, 255}));     // the ring
   EXPECT_EQ(pixel(standard, 23, 9), (Rgba{0xf5, 0xa6, 0x23, 255}));  // the dot, upper right
 }
 

@@ -44,15 +44,12 @@ TEST(ExtensionIdTest, OnlyThirtyTwoLettersAToPAreIdentifiers) {
     const char* text;
     bool valid;
   } cases[] = {
-      {"hjbaemnkpcfgoildhjbaemnkpcfgoild", true},
-      {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", true},
-      {"pppppppppppppppppppppppppppppppp", true},
-      {"hjbaemnkpcfgoildhjbaemnkpcfgoil", false},    // 31
-      {"hjbaemnkpcfgoildhjbaemnkpcfgoilda", false},  // 33
-      {"qjbaemnkpcfgoildhjbaemnkpcfgoild", false},   // q is past p
-      {"Hjbaemnkpcfgoildhjbaemnkpcfgoild", false},   // upper case
-      {"0jbaemnkpcfgoildhjbaemnkpcfgoild", false},
-      {"", false},
+      {"hjbaemnkpcfgoildhjbaemnkpcfgoild", true},   {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", true},
+      {"pppppppppppppppppppppppppppppppp", true},   {"hjbaemnkpcfgoildhjbaemnkpcfgoil", false},  // 31
+      {"hjbaemnkpcfgoildhjbaemnkpcfgoilda", false},                                              // 33
+      {"qjbaemnkpcfgoildhjbaemnkpcfgoild", false},                                               // q is past p
+      {"Hjbaemnkpcfgoildhjbaemnkpcfgoild", false},                                               // upper case
+      {"0jbaemnkpcfgoildhjbaemnkpcfgoild", false},  {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(is_extension_id(c.text), c.valid) << c.text;
 }

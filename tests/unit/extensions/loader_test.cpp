@@ -74,8 +74,9 @@ TEST(LoaderTest, BrokenExtensionsAreSkippedAndTheOthersLoad) {
   root.write("d-wrong-types/manifest.json", R"({"name": ["x"], "version": "1"})");
   root.write("e-missing-script/manifest.json",
              R"({"name": "x", "version": "1", "content_scripts": [{"matches": ["<all_urls>"], "js": ["gone.js"]}]})");
-  root.write("f-escaping-script/manifest.json",
-             R"({"name": "x", "version": "1", "content_scripts": [{"matches": ["<all_urls>"], "js": ["../a-good/manifest.json"]}]})");
+  root.write(
+      "f-escaping-script/manifest.json",
+      R"({"name": "x", "version": "1", "content_scripts": [{"matches": ["<all_urls>"], "js": ["../a-good/manifest.json"]}]})");
   root.write("g-bad-pattern/manifest.json",
              R"({"name": "x", "version": "1", "content_scripts": [{"matches": ["http://*foo/*"], "js": []}]})");
   root.write("h-bad-key/manifest.json", R"({"name": "x", "version": "1", "key": "%%%"})");

@@ -30,9 +30,9 @@ TEST(MatchPatternTest, WebPatternsBecomeEnginePatterns) {
 }
 
 TEST(MatchPatternTest, MalformedPatternsAreErrors) {
-  for (const char* pattern : {"", "example.com", "http://example.com", "http:///path", "gopher://x/*",
-                              "http://*foo.com/*", "http://foo.*.com/*", "http://*./*x", "http://a:port/*",
-                              "http://a:123456/*"}) {
+  for (const char* pattern :
+       {"", "example.com", "http://example.com", "http:///path", "gopher://x/*", "http://*foo.com/*",
+        "http://foo.*.com/*", "http://*./*x", "http://a:port/*", "http://a:123456/*"}) {
     EXPECT_FALSE(engine_patterns_for(pattern).ok()) << pattern;
   }
 }

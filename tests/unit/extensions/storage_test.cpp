@@ -74,7 +74,8 @@ TEST_F(StorageTest, ContentOutlivesTheArea) {
   StorageArea(file()).set(Json{{"visibilityMode", "invisible"}, {"n", 2}}).value();
   StorageArea(file()).remove({"n"}).value();
   EXPECT_EQ(StorageArea(file()).get(std::monostate{}).value(), (Json{{"visibilityMode", "invisible"}}));
-  EXPECT_EQ(base::json_parse(base::read_file(file(), kMaxStorageBytes).value()).value(), (Json{{"visibilityMode", "invisible"}}));
+  EXPECT_EQ(base::json_parse(base::read_file(file(), kMaxStorageBytes).value()).value(),
+            (Json{{"visibilityMode", "invisible"}}));
 }
 
 TEST_F(StorageTest, DamagedFileStartsEmptyAndIsReplacedOnChange) {

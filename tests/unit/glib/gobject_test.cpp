@@ -44,7 +44,9 @@ TEST(Connect, DisconnectedHandlerIsReleased) {
 }
 
 TEST(Guarded, ReturnsTheBodysValue) {
-  EXPECT_EQ(glib::guarded("a test", [](int a, int b) { return a + b; }, 2, 3), 5);
+  EXPECT_EQ(glib::guarded(
+                "a test", [](int a, int b) { return a + b; }, 2, 3),
+            5);
 }
 
 TEST(GuardedDeathTest, AnExceptionEndsTheProcessWithStatus101AndAReport) {

@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "host/call_delivery.h"
 #include "host/fake/fake_host.h"
 #include "host/host.h"
-#include "host/call_delivery.h"
 
 namespace {
 
@@ -37,8 +37,8 @@ struct ArgCase {
   Reader reader;
   Json args;
   const char* key;
-  Json expected;       // the value read, when error is empty
-  std::string error;   // the exact error text
+  Json expected;      // the value read, when error is empty
+  std::string error;  // the exact error text
 };
 void PrintTo(const ArgCase& c, std::ostream* os) { *os << c.name; }
 
@@ -52,17 +52,26 @@ TEST_P(ArgReaders, ReadOrExplain) {
   switch (c.reader) {
     case Reader::String: {
       auto r = host::command_arg_string(call, "nav_go", c.key);
-      if (r) value = Json(*r); else error = r.error_text();
+      if (r)
+        value = Json(*r);
+      else
+        error = r.error_text();
       break;
     }
     case Reader::Map: {
       auto r = host::command_arg_map(call, "nav_go", c.key);
-      if (r) value = Json(*r); else error = r.error_text();
+      if (r)
+        value = Json(*r);
+      else
+        error = r.error_text();
       break;
     }
     case Reader::Value: {
       auto r = host::command_arg_value(call, "nav_go", c.key);
-      if (r) value = *r; else error = r.error_text();
+      if (r)
+        value = *r;
+      else
+        error = r.error_text();
       break;
     }
   }
@@ -87,23 +96,47 @@ INSTANTIATE_TEST_SUITE_P(
         ArgCase{"string_missing", Reader::String, {{"other", "x"}}, "input", nullptr, kMissingInput},
         ArgCase{"args_not_an_object", Reader::String, Json(), "input", nullptr, kMissingInput},
         ArgCase{"key_case_matters", Reader::String, {{"Input", "x"}}, "input", nullptr, kMissingInput},
-        ArgCase{"string_given_number", Reader::String, {{"input", 5}}, "input", nullptr,
+        ArgCase{"string_given_number",
+                Reader::String,
+                {{"input", 5}},
+                "input",
+                nullptr,
                 "invalid args `input` for command `nav_go`: invalid type: number, expected a string"},
-        ArgCase{"string_given_null", Reader::String, {{"input", nullptr}}, "input", nullptr,
+        ArgCase{"string_given_null",
+                Reader::String,
+                {{"input", nullptr}},
+                "input",
+                nullptr,
                 "invalid args `input` for command `nav_go`: invalid type: null, expected a string"},
-        ArgCase{"string_given_object", Reader::String, {{"input", {{"a", 1}}}}, "input", nullptr,
+        ArgCase{"string_given_object",
+                Reader::String,
+                {{"input", {{"a", 1}}}},
+                "input",
+                nullptr,
                 "invalid args `input` for command `nav_go`: invalid type: object, expected a string"},
-        ArgCase{"map", Reader::Map, {{"colors", {{"scheme", "dark"}, {"n", 2}}}}, "colors",
-                {{"scheme", "dark"}, {"n", 2}}, ""},
+        ArgCase{"map",
+                Reader::Map,
+                {{"colors", {{"scheme", "dark"}, {"n", 2}}}},
+                "colors",
+                {{"scheme", "dark"}, {"n", 2}},
+                ""},
         ArgCase{"empty_map", Reader::Map, {{"colors", Json::object()}}, "colors", Json::object(), ""},
-        ArgCase{"map_given_string", Reader::Map, {{"colors", "dark"}}, "colors", nullptr,
+        ArgCase{"map_given_string",
+                Reader::Map,
+                {{"colors", "dark"}},
+                "colors",
+                nullptr,
                 "invalid args `colors` for command `nav_go`: invalid type: string, expected a map"},
-        ArgCase{"map_given_array", Reader::Map, {{"colors", Json::array({1})}}, "colors", nullptr,
+        ArgCase{"map_given_array",
+                Reader::Map,
+                {{"colors", Json::array({1})}},
+                "colors",
+                nullptr,
                 "invalid args `colors` for command `nav_go`: invalid type: array, expected a map"},
         ArgCase{"map_missing", Reader::Map, Json::object(), "colors", nullptr,
                 "invalid args `colors` for command `nav_go`: command nav_go missing required key colors"},
-        ArgCase{"value_any_type", Reader::Value, {{"keys", Json::array({"a", "b"})}}, "keys",
-                Json::array({"a", "b"}), ""},
+        ArgCase{
+            "value_any_type", Reader::Value, {{"keys", Json::array({"a", "b"})}}, "keys", Json::array({"a", "b"}), ""},
         ArgCase{"value_null_is_present", Reader::Value, {{"keys", nullptr}}, "keys", nullptr, ""},
         ArgCase{"value_missing", Reader::Value, Json::object(), "keys", nullptr,
                 "invalid args `keys` for command `nav_go`: command nav_go missing required key keys"}),
@@ -118,8 +151,7 @@ TEST_F(CallFixture, AppHandleIsTheCallersAppAndMissingOnlyWhenTheCallHasNone) {
   Call orphan{"nav_back", Json::object(), "toolbar", host::App(nullptr), nullptr};
   auto none = host::command_app_handle(orphan, "nav_back", "app");
   ASSERT_FALSE(none);
-  EXPECT_EQ(none.error_text(),
-            "invalid args `app` for command `nav_back`: command nav_back missing required key app");
+  EXPECT_EQ(none.error_text(), "invalid args `app` for command `nav_back`: command nav_back missing required key app");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -248,10 +280,10 @@ TEST_F(DeliveryFixture, RefusedCallsNeverReachTheHandler) {
     const char* url;  // the view's current address
   };
   const Case cases[] = {
-      {"browser", "nav_go", "obrinthal://app/start.html"},  // an own page, but not a granted view
-      {"toolbar", "nav_go", "https://example.com/"},        // the granted view showing a web page
+      {"browser", "nav_go", "obrinthal://app/start.html"},       // an own page, but not a granted view
+      {"toolbar", "nav_go", "https://example.com/"},             // the granted view showing a web page
       {"toolbar", "nav_go", "obrinthal://app:8080/index.html"},  // the own host, but another origin
-      {"toolbar", "Nav_go", "obrinthal://app/index.html"},  // names match exactly
+      {"toolbar", "Nav_go", "obrinthal://app/index.html"},       // names match exactly
       {"toolbar", "open_update", "obrinthal://app/index.html"},
   };
   for (const Case& c : cases) {

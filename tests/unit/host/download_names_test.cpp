@@ -20,20 +20,18 @@ TEST_P(SafeDownloadName, IsOnePlainFileName) {
   EXPECT_EQ(host::safe_download_name(GetParam().suggested), GetParam().saved);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Suggestions, SafeDownloadName,
-    ::testing::Values(NameCase{"worksheet.pdf", "worksheet.pdf"},
-                      NameCase{"Übung 3 – Lösungen.pdf", "Übung 3 – Lösungen.pdf"},
-                      NameCase{"../../x", "_.._x"},
-                      NameCase{"..\\..\\boot.ini", "_.._boot.ini"},
-                      NameCase{"/etc/passwd", "_etc_passwd"},
-                      NameCase{".bashrc", "bashrc"},
-                      NameCase{"...profile", "profile"},
-                      NameCase{"a\nb\tc\x7f" "d\xc2\x85" "e.txt", "a_b_c_d_e.txt"},
-                      NameCase{"bad\xff\xfe.txt", "bad__.txt"},
-                      NameCase{"", "download"},
-                      NameCase{".", "download"},
-                      NameCase{"..", "download"}));
+INSTANTIATE_TEST_SUITE_P(Suggestions, SafeDownloadName,
+                         ::testing::Values(NameCase{"worksheet.pdf", "worksheet.pdf"},
+                                           NameCase{"Übung 3 – Lösungen.pdf", "Übung 3 – Lösungen.pdf"},
+                                           NameCase{"../../x", "_.._x"}, NameCase{"..\\..\\boot.ini", "_.._boot.ini"},
+                                           NameCase{"/etc/passwd", "_etc_passwd"}, NameCase{".bashrc", "bashrc"},
+                                           NameCase{"...profile", "profile"},
+                                           NameCase{"a\nb\tc\x7f"
+                                                    "d\xc2\x85"
+                                                    "e.txt",
+                                                    "a_b_c_d_e.txt"},
+                                           NameCase{"bad\xff\xfe.txt", "bad__.txt"}, NameCase{"", "download"},
+                                           NameCase{".", "download"}, NameCase{"..", "download"}));
 
 TEST(SafeDownloadName, AnOverlongNameIsCutOnACharacterBoundaryAndKeepsItsExtension) {
   std::string long_base = "a";

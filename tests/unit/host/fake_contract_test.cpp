@@ -28,8 +28,8 @@ class FakeHost : public ::testing::Test {
   // The fake loads nothing: the view shows the address at once.
   bool show(const std::string& label, const std::string& address) {
     auto url = base::parse_url(address);
-    return url && host::add_child_view(host::Window(app(), "main"), host::new_view_builder(label, *url), {}, {400, 300})
-                      .ok();
+    return url &&
+           host::add_child_view(host::Window(app(), "main"), host::new_view_builder(label, *url), {}, {400, 300}).ok();
   }
   std::string web_page() { return "http://127.0.0.1:8000/web.html"; }
 

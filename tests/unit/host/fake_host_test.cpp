@@ -7,11 +7,11 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
-#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "base/thread_check.h"
 #include "host/fake/fake_host.h"
@@ -134,9 +134,21 @@ TEST_F(FakeHost, FocusIsAnsweredAtOnceFromAnyThreadAndFollowsTheWindowsFocusEven
   };
   const std::vector<Step> steps{
       {"at first", [] {}, false},
-      {"focus event", [&] { backend->fire_window_event("main", {host::WindowEventKind::Focused, {}}); }, true},
-      {"other events", [&] { backend->fire_window_event("main", {host::WindowEventKind::Resized, {640, 480}}); }, true},
-      {"unfocus event", [&] { backend->fire_window_event("main", {host::WindowEventKind::Unfocused, {}}); }, false},
+      {"focus event",
+       [&] {
+         backend->fire_window_event("main", {host::WindowEventKind::Focused, {}});
+       },
+       true},
+      {"other events",
+       [&] {
+         backend->fire_window_event("main", {host::WindowEventKind::Resized, {640, 480}});
+       },
+       true},
+      {"unfocus event",
+       [&] {
+         backend->fire_window_event("main", {host::WindowEventKind::Unfocused, {}});
+       },
+       false},
       {"set by the test", [&] { backend->set_window_focused("main", true); }, true},
   };
   for (const Step& step : steps) {
@@ -257,9 +269,8 @@ TEST_F(FakeHost, NativeScriptCompletesOnALaterPumpWithTheScriptedOutcome) {
   backend->fail_next("native_execute_script", "engine gone");
   std::vector<std::string> results;
   auto probe = [&](host::NativeView& native) {
-    native.execute_script("probe()", [&](const host::ScriptOutcome& o) {
-      results.push_back(o.ok ? o.json_text : "error: " + o.error);
-    });
+    native.execute_script(
+        "probe()", [&](const host::ScriptOutcome& o) { results.push_back(o.ok ? o.json_text : "error: " + o.error); });
   };
   ASSERT_TRUE(host::with_native_view(view("panel"), probe));
   ASSERT_TRUE(host::with_native_view(view("panel"), probe));
@@ -315,9 +326,8 @@ TEST_F(FakeHost, UpdaterFollowsItsScriptAndRecordsCalls) {
   EXPECT_EQ((*found)->url, release.url);
 
   std::vector<std::pair<std::size_t, std::optional<uint64_t>>> pieces;
-  auto bytes = (*updater)->download(**found, [&](std::size_t n, std::optional<uint64_t> total) {
-    pieces.emplace_back(n, total);
-  });
+  auto bytes = (*updater)->download(
+      **found, [&](std::size_t n, std::optional<uint64_t> total) { pieces.emplace_back(n, total); });
   ASSERT_TRUE(bytes);
   EXPECT_EQ(*bytes, "PKG");
   EXPECT_EQ(pieces, (std::vector<std::pair<std::size_t, std::optional<uint64_t>>>{{10, 60}, {20, 60}, {30, 60}}));

@@ -27,8 +27,8 @@ TEST(UnreadRefusal, NamesTheCommandAtTheHeadOfTheMessageOrElseTheView) {
       // The name is a JSON string: escapes are read, an escaped quote does not end it.
       {R"({"cmd":"a\"b\\c\u00e9","args":{}})", "command a\"b\\c\u00e9 not allowed for view browser"},
       {R"({"cmd":"nav_go)", no_command},                 // the name runs past the head
-      {R"({"cmd":"","args":{}})", no_command},          // no name
-      {R"({"cmd":"bad\x","args":{}})", no_command},     // not a JSON string
+      {R"({"cmd":"","args":{}})", no_command},           // no name
+      {R"({"cmd":"bad\x","args":{}})", no_command},      // not a JSON string
       {"{\"cmd\":\"na\0v\",\"args\":{}}"s, no_command},  // a raw NUL inside the name
       {R"({"args":{},"cmd":"nav_go"})", no_command},     // not as the bridge writes it
       {R"({ "cmd": "nav_go" })", no_command},

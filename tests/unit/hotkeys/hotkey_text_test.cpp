@@ -48,8 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"Ctrl+Space", kCtrl, "Space"}, TextCase{"Alt+ArrowUp", kAlt, "ArrowUp"},
         // Texts that end without a key.
         TextCase{"Ctrl+x", 0, ""}, TextCase{"Ctrl+X+", 0, ""}, TextCase{"Ctrl+F01", 0, ""},
-        TextCase{"Ctrl+X+Bogus", 0, ""}, TextCase{"", 0, ""},
-        TextCase{"Ctrl+Shift", 0, ""}, TextCase{"Ctrl+\xC3\xA9", 0, ""}));
+        TextCase{"Ctrl+X+Bogus", 0, ""}, TextCase{"", 0, ""}, TextCase{"Ctrl+Shift", 0, ""},
+        TextCase{"Ctrl+\xC3\xA9", 0, ""}));
 
 TEST(HotkeyText, NamesTheCombinationAsTheUserWritesIt) {
   auto hk = [](uint32_t mods, const char* code) { return Hotkey{mods, *key_code_from_name(code), code}; };

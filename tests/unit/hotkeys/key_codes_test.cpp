@@ -16,10 +16,11 @@ struct Known {
 
 TEST(KeyCodeFromName, KnownNamesNameTheirPhysicalKey) {
   const Known table[] = {
-      {"KeyA", "AC01"}, {"KeyQ", "AD01"}, {"KeyX", "AB02"}, {"KeyZ", "AB01"}, {"Digit0", "AE10"},
-      {"Digit1", "AE01"}, {"F1", "FK01"}, {"F5", "FK05"}, {"F12", "FK12"}, {"ArrowLeft", "LEFT"},
-      {"ArrowRight", "RGHT"}, {"Escape", "ESC"}, {"Space", "SPCE"}, {"Enter", "RTRN"}, {"Numpad0", "KP0"},
-      {"Backquote", "TLDE"}, {"IntlBackslash", "LSGT"}, {"ContextMenu", "COMP"},
+      {"KeyA", "AC01"},          {"KeyQ", "AD01"},        {"KeyX", "AB02"},       {"KeyZ", "AB01"},
+      {"Digit0", "AE10"},        {"Digit1", "AE01"},      {"F1", "FK01"},         {"F5", "FK05"},
+      {"F12", "FK12"},           {"ArrowLeft", "LEFT"},   {"ArrowRight", "RGHT"}, {"Escape", "ESC"},
+      {"Space", "SPCE"},         {"Enter", "RTRN"},       {"Numpad0", "KP0"},     {"Backquote", "TLDE"},
+      {"IntlBackslash", "LSGT"}, {"ContextMenu", "COMP"},
   };
   for (const Known& k : table) {
     const auto code = key_code_from_name(k.code);
@@ -45,9 +46,9 @@ TEST(KeyCodeFromName, EveryCodeIsDistinctAndMapsBack) {
 }
 
 TEST(KeyCodeFromName, UnknownNamesAndOtherCasesNameNoKey) {
-  for (const char* name : {"", "keya", "KEYA", "Keya", "keyA", "Key", "A", "a", "1", "digit1", "f5", "F0", "F01",
-                           "F25", "Left", "Right", "arrowleft", "ArrowLeft ", " KeyA", "KeyAA", "Ctrl", "Control",
-                           "Esc", "Spacebar"}) {
+  for (const char* name : {"",          "keya",       "KEYA",  "Keya",  "keyA", "Key",     "A",    "a",
+                           "1",         "digit1",     "f5",    "F0",    "F01",  "F25",     "Left", "Right",
+                           "arrowleft", "ArrowLeft ", " KeyA", "KeyAA", "Ctrl", "Control", "Esc",  "Spacebar"}) {
     EXPECT_FALSE(key_code_from_name(name).has_value()) << '"' << name << '"';
   }
 }

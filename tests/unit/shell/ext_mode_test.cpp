@@ -38,22 +38,22 @@ TEST_P(ModeResult, OnlyAnAcceptedChangeIsKeptLoggedAndAnnounced) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shell, ModeResult,
-    ::testing::Values(ResultCase{"Sneaky", {true, "", "\"sneaky\""}, "sneaky", true},
-                      ResultCase{"Invisible", {true, "", " \"invisible\"\n"}, "invisible", true},
-                      ResultCase{"SameAsBefore", {true, "", "\"normal\""}, "normal", false},
-                      ResultCase{"ErrorOutcome", {false, "script threw", "\"sneaky\""}, "normal", false},
-                      ResultCase{"Pending", {true, "", "\"pending\""}, "normal", false},
-                      ResultCase{"WrongCase", {true, "", "\"Sneaky\""}, "normal", false},
-                      ResultCase{"UnknownText", {true, "", "\"hidden\""}, "normal", false},
-                      ResultCase{"Number", {true, "", "2"}, "normal", false},
-                      ResultCase{"Null", {true, "", "null"}, "normal", false},
-                      ResultCase{"Array", {true, "", "[\"sneaky\"]"}, "normal", false},
-                      ResultCase{"Malformed", {true, "", "\"sneaky"}, "normal", false},
-                      ResultCase{"TrailingText", {true, "", "\"sneaky\" x"}, "normal", false},
-                      ResultCase{"Empty", {true, "", ""}, "normal", false}),
-    [](const ::testing::TestParamInfo<ResultCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Shell, ModeResult,
+                         ::testing::Values(ResultCase{"Sneaky", {true, "", "\"sneaky\""}, "sneaky", true},
+                                           ResultCase{"Invisible", {true, "", " \"invisible\"\n"}, "invisible", true},
+                                           ResultCase{"SameAsBefore", {true, "", "\"normal\""}, "normal", false},
+                                           ResultCase{
+                                               "ErrorOutcome", {false, "script threw", "\"sneaky\""}, "normal", false},
+                                           ResultCase{"Pending", {true, "", "\"pending\""}, "normal", false},
+                                           ResultCase{"WrongCase", {true, "", "\"Sneaky\""}, "normal", false},
+                                           ResultCase{"UnknownText", {true, "", "\"hidden\""}, "normal", false},
+                                           ResultCase{"Number", {true, "", "2"}, "normal", false},
+                                           ResultCase{"Null", {true, "", "null"}, "normal", false},
+                                           ResultCase{"Array", {true, "", "[\"sneaky\"]"}, "normal", false},
+                                           ResultCase{"Malformed", {true, "", "\"sneaky"}, "normal", false},
+                                           ResultCase{"TrailingText", {true, "", "\"sneaky\" x"}, "normal", false},
+                                           ResultCase{"Empty", {true, "", ""}, "normal", false}),
+                         [](const ::testing::TestParamInfo<ResultCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ShellTest, ARepeatedModeIsLoggedAndAnnouncedOnceAndAnIgnoredOneKeepsTheLast) {
   add_window_and_views();
@@ -101,7 +101,8 @@ TEST_F(ShellTest, TheWatcherProbesThePanelOnceEveryOneAndAHalfSeconds) {
   for (int round = 2; round <= 4; ++round) {
     ASSERT_TRUE(clock.wait_for_sleepers(1));
     clock.advance(1500ms);
-    ASSERT_TRUE(backend->pump_until([&] { return backend->ops_of({"with_native_view"}).size() == std::size_t(round); }));
+    ASSERT_TRUE(
+        backend->pump_until([&] { return backend->ops_of({"with_native_view"}).size() == std::size_t(round); }));
   }
   // Round 2 was dropped; rounds 3 and 4 each ran the probe once.
   EXPECT_EQ(probes(), 3u);

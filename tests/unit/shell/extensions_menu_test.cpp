@@ -79,10 +79,10 @@ TEST_F(ExtensionsMenu, RendersTheModeAndOnlyTheStringColoursInKeyOrder) {
   backend->take_ops();
   ASSERT_TRUE(shell::extensions_menu(app, colors));
   ASSERT_FALSE(menu_ops().empty());
-  EXPECT_EQ(menu_ops().front(),
-            (Op{"eval_in_view", "extmenu",
-                R"(obRender("sneaky", {"accent":"#29d58b","bg":"#1b1b1b","scheme":"dark","text":"a\"b</script>"}))",
-                ""}));
+  EXPECT_EQ(
+      menu_ops().front(),
+      (Op{"eval_in_view", "extmenu",
+          R"(obRender("sneaky", {"accent":"#29d58b","bg":"#1b1b1b","scheme":"dark","text":"a\"b</script>"}))", ""}));
 }
 
 struct GuardCase {
@@ -163,8 +163,8 @@ TEST_P(MenuAction, HidesTheMenuAndOpenTogglesThePanel) {
   EXPECT_FALSE(shell::menu_shown.load());
   if (c.toggles) {
     EXPECT_EQ(shell::panel_open.load(), !c.panel_was_open);
-    EXPECT_EQ(events(), std::vector<std::string>{std::string("toolbar panel-state ") +
-                                                 (c.panel_was_open ? "false" : "true")});
+    EXPECT_EQ(events(),
+              std::vector<std::string>{std::string("toolbar panel-state ") + (c.panel_was_open ? "false" : "true")});
     // Let the slide that the toggle started settle into its clock.
     ASSERT_TRUE(backend->pump_until([&] { return clock.sleepers() >= 1; }));
   } else {
@@ -193,8 +193,7 @@ TEST_F(ExtensionsMenu, FailuresOfTheMenuCommand) {
       {"placing fails", [](FakeBackend& b) { b.fail_next("set_view_position", "cannot move"); }, "cannot move", false,
        false},
       {"showing fails", [](FakeBackend& b) { b.fail_next("show_view", "cannot show"); }, "cannot show", false, false},
-      {"focusing fails", [](FakeBackend& b) { b.fail_next("focus_view", "cannot focus"); }, "cannot focus", true,
-       true},
+      {"focusing fails", [](FakeBackend& b) { b.fail_next("focus_view", "cannot focus"); }, "cannot focus", true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

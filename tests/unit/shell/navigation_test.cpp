@@ -42,12 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         GoCase{"", "", "empty address"}, GoCase{"   ", "", "empty address"}, GoCase{"\t\n ", "", "empty address"},
         // Unicode white space (an ideographic space, a no-break space) is trimmed too.
-        GoCase{"\u3000\u00a0", "", "empty address"},
-        GoCase{" example.com ", "https://example.com/"},
-        GoCase{"\u3000example.com\u00a0", "https://example.com/"},
-        GoCase{"example", kSearch + "example"},
-        GoCase{"hello world", kSearch + "hello+world"},
-        GoCase{"what is 2.5?", kSearch + "what+is+2.5%3F"},
+        GoCase{"\u3000\u00a0", "", "empty address"}, GoCase{" example.com ", "https://example.com/"},
+        GoCase{"\u3000example.com\u00a0", "https://example.com/"}, GoCase{"example", kSearch + "example"},
+        GoCase{"hello world", kSearch + "hello+world"}, GoCase{"what is 2.5?", kSearch + "what+is+2.5%3F"},
         GoCase{"HTTP://Example.COM", "http://example.com/"},
         GoCase{"https://example.com/a?b=c#d", "https://example.com/a?b=c#d"},
         GoCase{"chrome-extension://hjbaemnkpcfgoildhjbaemnkpcfgoild/popup/popup.html",
@@ -66,8 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoCase{"javascript:alert(1)", kSearch + "javascript%3Aalert%281%29"},
         GoCase{"file:///etc/passwd", kSearch + "file%3A%2F%2F%2Fetc%2Fpasswd"},
         GoCase{"data:text/html,<script>x</script>", kSearch + "data%3Atext%2Fhtml%2C%3Cscript%3Ex%3C%2Fscript%3E"},
-        GoCase{"caf\u00e9 cr\u00e8me", kSearch + "caf%C3%A9+cr%C3%A8me"},
-        GoCase{long_input(), kSearch + long_input()}),
+        GoCase{"caf\u00e9 cr\u00e8me", kSearch + "caf%C3%A9+cr%C3%A8me"}, GoCase{long_input(), kSearch + long_input()}),
     [](const ::testing::TestParamInfo<GoCase>& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(ShellTest, NavGoTellsAnEmptyAddressBeforeLookingForTheBrowser) {
@@ -93,7 +89,7 @@ struct BrowserCommand {
   const char* name;
   std::function<base::Status(const host::App&)> run;
   std::vector<Op> ops;  // what it asks of the host
-  const char* kind;      // the kind of one of those operations, to make it fail
+  const char* kind;     // the kind of one of those operations, to make it fail
 };
 
 const std::vector<Op> kHomeOps = {{"navigate_view", "browser", "obrinthal://app/start.html#theme=light", ""},
@@ -232,10 +228,10 @@ TEST_P(PageLoadTitle, ReportsBothPhasesAndSetsTheTitleWhenFinished) {
   const base::Url address = url(c.address);
 
   shell::on_browser_page_load(app, view("browser"), address, host::PageLoadPhase::Started);
-  EXPECT_EQ(backend->take_ops(), (std::vector<Op>{{"emit_to_view", "toolbar",
-                                                   "browser-url {\"loading\":true,\"url\":" +
-                                                       base::Json(address.href()).dump() + "}",
-                                                   ""}}));
+  EXPECT_EQ(
+      backend->take_ops(),
+      (std::vector<Op>{{"emit_to_view", "toolbar",
+                        "browser-url {\"loading\":true,\"url\":" + base::Json(address.href()).dump() + "}", ""}}));
   shell::on_browser_page_load(app, view("browser"), address, host::PageLoadPhase::Finished);
   auto ops = backend->ops_of({"emit_to_view", "set_window_title"});
   ASSERT_EQ(ops.size(), 2u);
@@ -254,8 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"https://xn--caf-dma.example/", "Obrinthal \u2013 xn--caf-dma.example"},
                       LoadCase{"obrinthal://app/start.html", "Obrinthal"},
                       LoadCase{"obrinthal://app/start.html#theme=nord", "Obrinthal"},
-                      LoadCase{"about:blank", "Obrinthal"},
-                      LoadCase{"data:text/html,hello", "Obrinthal"},
+                      LoadCase{"about:blank", "Obrinthal"}, LoadCase{"data:text/html,hello", "Obrinthal"},
                       LoadCase{"file:///tmp/page.html", "Obrinthal"},
                       LoadCase{"chrome-extension://hjbaemnkpcfgoildhjbaemnkpcfgoild/popup/popup.html",
                                "Obrinthal \u2013 hjbaemnkpcfgoildhjbaemnkpcfgoild"}),

@@ -168,8 +168,8 @@ TEST_P(PanelClose, SlidesOutOverTheDistanceTimes260MsAtLeast65AndHidesAtTheEnd) 
   const double start = shell::panel_progress();
 
   // 7 ms before the end it is still moving, on the eased curve of its duration.
-  clock.advance(std::chrono::duration_cast<std::chrono::nanoseconds>(
-      std::chrono::duration<double, std::milli>(c.duration - 7)));
+  clock.advance(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double, std::milli>(c.duration - 7)));
   settle_asleep(1);
   const double expected = eased(start, 0.0, c.duration, c.duration - 7);
   EXPECT_NEAR(shell::panel_progress(), expected, expected * 1e-3);
@@ -306,11 +306,10 @@ TEST_P(PanelToggleFailure, LeavesTheStateChangedAndDoesNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shell, PanelToggleFailure,
-    ::testing::Values(ToggleFailure{"PanelMissing", [](FakeBackend& b) { b.remove_view("panel"); }, "panel view missing"},
-                      ToggleFailure{"WindowMissing", [](FakeBackend& b) { b.remove_window("main"); },
-                                    "main window missing"},
-                      ToggleFailure{"ShowFails", [](FakeBackend& b) { b.fail_next("show_view", "cannot show"); },
-                                    "cannot show"}),
+    ::testing::Values(
+        ToggleFailure{"PanelMissing", [](FakeBackend& b) { b.remove_view("panel"); }, "panel view missing"},
+        ToggleFailure{"WindowMissing", [](FakeBackend& b) { b.remove_window("main"); }, "main window missing"},
+        ToggleFailure{"ShowFails", [](FakeBackend& b) { b.fail_next("show_view", "cannot show"); }, "cannot show"}),
     [](const ::testing::TestParamInfo<ToggleFailure>& info) { return std::string(info.param.name); });
 
 }  // namespace

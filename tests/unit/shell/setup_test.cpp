@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "base/paths.h"
-#include "shell/ext_mode.h"
 #include "app/startup.h"
-#include "shell_fixture.h"
+#include "base/paths.h"
 #include "scoped_env.h"
+#include "shell/ext_mode.h"
+#include "shell_fixture.h"
 #include "stdout_capture.h"
 #include "temp_folder.h"
 
@@ -214,20 +214,37 @@ TEST_P(SetupFailure, EndsSetupWithTheFailingStepsError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shell, SetupFailure,
-    ::testing::Values(
-        FailureCase{"WindowRefused", [](FakeBackend& b) { b.fail_next("create_window", "no display"); }, "no display",
-                    {}, false},
-        FailureCase{"NoWebEngine", [](FakeBackend& b) { b.fail_next("add_child_view", "no web engine"); },
-                    "no web engine", {}, false},
-        // The browser view cannot be made (its extensions folder unreadable, say): setup ends there.
-        FailureCase{"BrowserRefused", [](FakeBackend& b) { b.add_view("browser"); }, "view browser already exists",
-                    {"toolbar", "browser"}, false},
-        FailureCase{"PanelCannotBeHidden", [](FakeBackend& b) { b.fail_next("hide_view", "cannot hide"); },
-                    "cannot hide", {"toolbar", "browser", "panel"}, false},
-        FailureCase{"MenuRefused", [](FakeBackend& b) { b.add_view("extmenu"); }, "view extmenu already exists",
-                    {"toolbar", "browser", "panel", "extmenu"}, true},
-        FailureCase{"EditorRefused", [](FakeBackend& b) { b.add_view("shortcuts"); },
-                    "view shortcuts already exists", {"toolbar", "browser", "panel", "extmenu", "shortcuts"}, true}),
+    ::testing::Values(FailureCase{"WindowRefused",
+                                  [](FakeBackend& b) { b.fail_next("create_window", "no display"); },
+                                  "no display",
+                                  {},
+                                  false},
+                      FailureCase{"NoWebEngine",
+                                  [](FakeBackend& b) { b.fail_next("add_child_view", "no web engine"); },
+                                  "no web engine",
+                                  {},
+                                  false},
+                      // The browser view cannot be made (its extensions folder unreadable, say): setup ends there.
+                      FailureCase{"BrowserRefused",
+                                  [](FakeBackend& b) { b.add_view("browser"); },
+                                  "view browser already exists",
+                                  {"toolbar", "browser"},
+                                  false},
+                      FailureCase{"PanelCannotBeHidden",
+                                  [](FakeBackend& b) { b.fail_next("hide_view", "cannot hide"); },
+                                  "cannot hide",
+                                  {"toolbar", "browser", "panel"},
+                                  false},
+                      FailureCase{"MenuRefused",
+                                  [](FakeBackend& b) { b.add_view("extmenu"); },
+                                  "view extmenu already exists",
+                                  {"toolbar", "browser", "panel", "extmenu"},
+                                  true},
+                      FailureCase{"EditorRefused",
+                                  [](FakeBackend& b) { b.add_view("shortcuts"); },
+                                  "view shortcuts already exists",
+                                  {"toolbar", "browser", "panel", "extmenu", "shortcuts"},
+                                  true}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Setup, WithoutALocalDataFolderSetupFailsAfterMakingTheWindow) {

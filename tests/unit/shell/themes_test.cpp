@@ -66,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The start page is repainted in place.
         ThemeCase{"light", kStartPage, "dark", "dark", {repaint("dark")}},
         ThemeCase{"dark", kStartPage, "nord", "nord", {repaint("nord")}},
-        ThemeCase{"light", "obrinthal://app/start.html#theme=dark", "tokyo-night", "tokyo-night",
-                  {repaint("tokyo-night")}},
+        ThemeCase{
+            "light", "obrinthal://app/start.html#theme=dark", "tokyo-night", "tokyo-night", {repaint("tokyo-night")}},
         // Names are compared exactly; anything else is "light".
         ThemeCase{"dark", kStartPage, "Dark", "light", {repaint("light")}},
         ThemeCase{"dark", kStartPage, "Google", "light", {repaint("light")}},
@@ -77,9 +77,15 @@ INSTANTIATE_TEST_SUITE_P(
         ThemeCase{"light", kStartPage, "google", "google", {go(kGoogleHome)}},
         ThemeCase{"google", kStartPage, "google", "google", {go(kGoogleHome)}},
         // ...and away from "google" its home page, with or without a query, to the start page.
-        ThemeCase{"google", "https://www.google.com/", "gruvbox", "gruvbox",
+        ThemeCase{"google",
+                  "https://www.google.com/",
+                  "gruvbox",
+                  "gruvbox",
                   {go("obrinthal://app/start.html#theme=gruvbox")}},
-        ThemeCase{"google", "https://www.google.com/?q=cats", "gruvbox", "gruvbox",
+        ThemeCase{"google",
+                  "https://www.google.com/?q=cats",
+                  "gruvbox",
+                  "gruvbox",
                   {go("obrinthal://app/start.html#theme=gruvbox")}},
         ThemeCase{"google", "http://www.google.com/#x", "dark", "dark", {go("obrinthal://app/start.html#theme=dark")}},
         // Everything else is left alone.
@@ -128,9 +134,8 @@ TEST_F(Themes, FailuresKeepTheNewTheme) {
        "dark", "script refused"},
       {"navigation fails", [](FakeBackend& b) { b.fail_next("navigate_view", "load refused"); }, "light", kStartPage,
        "google", "load refused"},
-      {"home address unresolvable",
-       [](FakeBackend& b) { b.set_view_url("toolbar", url("about:blank")); },
-       "google", kGoogleHome, "dark", unresolvable_text()},
+      {"home address unresolvable", [](FakeBackend& b) { b.set_view_url("toolbar", url("about:blank")); }, "google",
+       kGoogleHome, "dark", unresolvable_text()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

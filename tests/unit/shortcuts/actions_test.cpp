@@ -38,7 +38,7 @@ TEST(ShortcutScripts, KeysAssignmentCarriesTheRecordAsCompactJson) {
 
 TEST(ShortcutScripts, ActionNamesAreTheEnumeratorNames) {
   const std::pair<A, const char*> table[] = {
-      {A::Activate, "Activate"}, {A::Analyze, "Analyze"}, {A::Visibility, "Visibility"}, {A::Back, "Back"},
+      {A::Activate, "Activate"}, {A::Analyze, "Analyze"}, {A::Visibility, "Visibility"},     {A::Back, "Back"},
       {A::Forward, "Forward"},   {A::Reload, "Reload"},   {A::FocusAddress, "FocusAddress"},
   };
   for (const auto& [action, name] : table) EXPECT_EQ(shortcut_action_name(action), name);
@@ -83,36 +83,62 @@ auto without(const char* label) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RunShortcutAction,
     ::testing::Values(
-        ActionCase{"analyze", A::Analyze, nothing,
+        ActionCase{"analyze",
+                   A::Analyze,
+                   nothing,
                    {{"view_url", "browser", "", ""}, {"eval_in_view", "panel", kRunPage, ""}},
                    {"shortcut: Analyze"}},
-        ActionCase{"analyze an address with a quote and a backslash", A::Analyze,
-                   [](FakeBackend& b) { b.set_view_url("browser", *base::parse_url(R"(x-test:a"b\c)")); },
-                   {{"view_url", "browser", "", ""},
-                    {"eval_in_view", "panel", R"(window.__obDesktop && window.__obDesktop.run("x-test:a\"b\\c");)", ""}},
-                   {"shortcut: Analyze"}},
+        ActionCase{
+            "analyze an address with a quote and a backslash",
+            A::Analyze,
+            [](FakeBackend& b) { b.set_view_url("browser", *base::parse_url(R"(x-test:a"b\c)")); },
+            {{"view_url", "browser", "", ""},
+             {"eval_in_view", "panel", R"(window.__obDesktop && window.__obDesktop.run("x-test:a\"b\\c");)", ""}},
+            {"shortcut: Analyze"}},
         // No address is no failure: the bridge gets the empty text.
-        ActionCase{"analyze without an address", A::Analyze, [](FakeBackend& b) { b.fail_next("view_url", "gone"); },
+        ActionCase{"analyze without an address",
+                   A::Analyze,
+                   [](FakeBackend& b) { b.fail_next("view_url", "gone"); },
                    {{"view_url", "browser", "", "gone"}, {"eval_in_view", "panel", kRunNothing, ""}},
                    {"shortcut: Analyze"}},
-        ActionCase{"analyze without a browser view", A::Analyze, without("browser"),
-                   {{"eval_in_view", "panel", kRunNothing, ""}}, {"shortcut: Analyze"}},
-        ActionCase{"analyze without a panel", A::Analyze, without("panel"), {{"view_url", "browser", "", ""}},
+        ActionCase{"analyze without a browser view",
+                   A::Analyze,
+                   without("browser"),
+                   {{"eval_in_view", "panel", kRunNothing, ""}},
+                   {"shortcut: Analyze"}},
+        ActionCase{"analyze without a panel",
+                   A::Analyze,
+                   without("panel"),
+                   {{"view_url", "browser", "", ""}},
                    {"shortcut: Analyze", "shortcut Analyze failed: panel missing"}},
-        ActionCase{"visibility", A::Visibility, nothing, {{"eval_in_view", "panel", kCycle, ""}},
-                   {"shortcut: Visibility"}},
-        ActionCase{"visibility without a panel", A::Visibility, without("panel"), {},
+        ActionCase{
+            "visibility", A::Visibility, nothing, {{"eval_in_view", "panel", kCycle, ""}}, {"shortcut: Visibility"}},
+        ActionCase{"visibility without a panel",
+                   A::Visibility,
+                   without("panel"),
+                   {},
                    {"shortcut: Visibility", "shortcut Visibility failed: panel missing"}},
         ActionCase{"back", A::Back, nothing, {{"eval_in_view", "browser", "history.back()", ""}}, {"shortcut: Back"}},
-        ActionCase{"forward", A::Forward, nothing, {{"eval_in_view", "browser", "history.forward()", ""}},
+        ActionCase{"forward",
+                   A::Forward,
+                   nothing,
+                   {{"eval_in_view", "browser", "history.forward()", ""}},
                    {"shortcut: Forward"}},
         ActionCase{"reload", A::Reload, nothing, {{"reload_view", "browser", "", ""}}, {"shortcut: Reload"}},
-        ActionCase{"reload without a browser view", A::Reload, without("browser"), {},
+        ActionCase{"reload without a browser view",
+                   A::Reload,
+                   without("browser"),
+                   {},
                    {"shortcut: Reload", "shortcut Reload failed: browser view missing"}},
-        ActionCase{"focus the address", A::FocusAddress, nothing,
+        ActionCase{"focus the address",
+                   A::FocusAddress,
+                   nothing,
                    {{"focus_view", "toolbar", "", ""}, {"eval_in_view", "toolbar", kFocusAddr, ""}},
                    {"shortcut: FocusAddress"}},
-        ActionCase{"focus the address without a toolbar", A::FocusAddress, without("toolbar"), {},
+        ActionCase{"focus the address without a toolbar",
+                   A::FocusAddress,
+                   without("toolbar"),
+                   {},
                    {"shortcut: FocusAddress", "shortcut FocusAddress failed: toolbar missing"}}),
     [](const auto& info) {
       std::string name = info.param.name;
@@ -126,7 +152,8 @@ TEST_F(RunShortcutAction, AFocusThatFailsRunsNoScript) {
   backend->fail_next("focus_view", "cannot focus");
   LogCapture log;
   run_shortcut_action(app, A::FocusAddress);
-  EXPECT_EQ(log.messages(), (std::vector<std::string>{"shortcut: FocusAddress", "shortcut FocusAddress failed: cannot focus"}));
+  EXPECT_EQ(log.messages(),
+            (std::vector<std::string>{"shortcut: FocusAddress", "shortcut FocusAddress failed: cannot focus"}));
   EXPECT_EQ(backend->ops(), (std::vector<Op>{{"focus_view", "toolbar", "", "cannot focus"}}));
 }
 
@@ -154,7 +181,8 @@ TEST_F(RunShortcutAction, ActivateWithoutAPanelLogsTheShellsText) {
   backend->remove_view("panel");
   LogCapture log;
   off_main([&] { run_shortcut_action(app, A::Activate); });
-  EXPECT_EQ(log.messages(), (std::vector<std::string>{"shortcut: Activate", "shortcut Activate failed: panel view missing"}));
+  EXPECT_EQ(log.messages(),
+            (std::vector<std::string>{"shortcut: Activate", "shortcut Activate failed: panel view missing"}));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -11,10 +11,10 @@
 #include "base/files.h"
 #include "fake_app.h"
 #include "print_keys.h"
+#include "scoped_env.h"
 #include "shortcuts/editor.h"
 #include "shortcuts/keys_file.h"
 #include "shortcuts/registration.h"
-#include "scoped_env.h"
 #include "temp_folder.h"
 
 namespace shortcuts {
@@ -55,7 +55,8 @@ TEST_F(ShowShortcuts, CentresTheEditorInTheWindowsLogicalWidth) {
       {1600, 2.0, "window_scale_factor", "580,68"},
   };
   for (const Case& c : table) {
-    const std::string what = std::to_string(c.width) + "@" + std::to_string(c.scale) + (c.unreadable ? c.unreadable : "");
+    const std::string what =
+        std::to_string(c.width) + "@" + std::to_string(c.scale) + (c.unreadable ? c.unreadable : "");
     backend->set_window_inner_size("main", {c.width, 700});
     backend->set_window_scale("main", c.scale);
     if (c.unreadable) backend->fail_next(c.unreadable, "no answer");
@@ -73,10 +74,15 @@ TEST_F(ShowShortcuts, TurnsTheHotkeysOffThenRendersPlacesShowsAndFocuses) {
   shortcuts_registered = true;
   register_shortcuts(app);
   backend->take_ops();
-  const std::map<std::string, Json> colors{
-      {"scheme", "light"}, {"bg", "#ffffff"}, {"accent", "#0a7"}, {"border", 1},
-      {"hover", nullptr},  {"text", true},    {"muted", Json::array({"#000"})},
-      {"field", Json::object({{"a", "b"}})}, {"extra", ""}};
+  const std::map<std::string, Json> colors{{"scheme", "light"},
+                                           {"bg", "#ffffff"},
+                                           {"accent", "#0a7"},
+                                           {"border", 1},
+                                           {"hover", nullptr},
+                                           {"text", true},
+                                           {"muted", Json::array({"#000"})},
+                                           {"field", Json::object({{"a", "b"}})},
+                                           {"extra", ""}};
 
   ASSERT_TRUE(show_shortcuts(app, colors));
 
@@ -84,10 +90,9 @@ TEST_F(ShowShortcuts, TurnsTheHotkeysOffThenRendersPlacesShowsAndFocuses) {
   EXPECT_FALSE(shortcuts_registered.load());
   EXPECT_TRUE(backend->registered_hotkeys().empty());
   EXPECT_TRUE(bindings().empty());
-  const std::string render =
-      R"(obRender({"activate":"Alt+1","analyze":"","visibility":"Ctrl+F2"}, )"
-      R"({"activate":"Ctrl+Shift+X","analyze":"Ctrl+Shift+Z","visibility":""}, )"
-      R"({"accent":"#0a7","bg":"#ffffff","extra":"","scheme":"light"}))";
+  const std::string render = R"(obRender({"activate":"Alt+1","analyze":"","visibility":"Ctrl+F2"}, )"
+                             R"({"activate":"Ctrl+Shift+X","analyze":"Ctrl+Shift+Z","visibility":""}, )"
+                             R"({"accent":"#0a7","bg":"#ffffff","extra":"","scheme":"light"}))";
   EXPECT_EQ(backend->ops(), (std::vector<Op>{{"unregister_all_hotkeys", "", "", ""},
                                              {"eval_in_view", "shortcuts", render, ""},
                                              {"window_scale_factor", "main", "", ""},
@@ -114,8 +119,10 @@ TEST_F(ShowShortcuts, WithoutItsViewOrWindowNothingChanges) {
     backend->add_view("shortcuts");
     register_shortcuts(app);
     shortcuts_registered = true;
-    if (std::string(gone) == "main") backend->remove_window("main");
-    else backend->remove_view("shortcuts");
+    if (std::string(gone) == "main")
+      backend->remove_window("main");
+    else
+      backend->remove_view("shortcuts");
     backend->take_ops();
 
     auto shown = show_shortcuts(app, {});
@@ -184,14 +191,16 @@ TEST_F(SaveShortcuts, StoresTheNormalisedRecordAndMakesItTheRecordInForce) {
   EXPECT_EQ(*base::read_file(file(), kMaxKeysFileBytes),
             "{\n  \"activate\": \"Ctrl+Shift+Q\",\n  \"analyze\": \"Alt+F4\",\n  \"visibility\": \"\"\n}");
   EXPECT_EQ(current_keys(), stored);
-  EXPECT_EQ(log.messages(), (std::vector<std::string>{
-                                R"(shortcuts saved: Keys { activate: "Ctrl+Shift+Q", analyze: "Alt+F4", visibility: "" })"}));
+  EXPECT_EQ(log.messages(),
+            (std::vector<std::string>{
+                R"(shortcuts saved: Keys { activate: "Ctrl+Shift+Q", analyze: "Alt+F4", visibility: "" })"}));
   // The panel's page sees the new keys at once; the hotkeys wait for the editor to close.
-  EXPECT_EQ(backend->ops(),
-            (std::vector<Op>{{"eval_in_view", "panel",
-                              R"(window.__obDesktopKeys = {"activate":"Ctrl+Shift+Q","analyze":"Alt+F4","visibility":""};)"
-                              R"( window.dispatchEvent(new Event("focus"));)",
-                              ""}}));
+  EXPECT_EQ(
+      backend->ops(),
+      (std::vector<Op>{{"eval_in_view", "panel",
+                        R"(window.__obDesktopKeys = {"activate":"Ctrl+Shift+Q","analyze":"Alt+F4","visibility":""};)"
+                        R"( window.dispatchEvent(new Event("focus"));)",
+                        ""}}));
   // The file was put in place whole: nothing else was left in its folder.
   std::vector<std::string> entries;
   for (const auto& e : fs::directory_iterator(folder())) entries.push_back(e.path().filename().string());

@@ -2,17 +2,17 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "base/files.h"
 #include "print_keys.h"
+#include "scoped_env.h"
 #include "shortcuts/keys_cache.h"
 #include "shortcuts/keys_file.h"
 #include "shortcuts/keys_reader.h"
-#include "scoped_env.h"
 #include "temp_folder.h"
 
 namespace shortcuts {
@@ -50,7 +50,8 @@ std::string nested(int depth) { return std::string(depth, '[') + std::string(dep
 INSTANTIATE_TEST_SUITE_P(
     Table, LoadKeysFile,
     ::testing::Values(
-        FileCase{"canonical", "{\n  \"activate\": \"Ctrl+A\",\n  \"analyze\": \"Alt+B\",\n  \"visibility\": \"Ctrl+F3\"\n}",
+        FileCase{"canonical",
+                 "{\n  \"activate\": \"Ctrl+A\",\n  \"analyze\": \"Alt+B\",\n  \"visibility\": \"Ctrl+F3\"\n}",
                  Keys{"Ctrl+A", "Alt+B", "Ctrl+F3"}},
         FileCase{"normalised in memory", R"({"activate":"shift+ctrl+q"})", Keys{"Ctrl+Shift+Q", "Ctrl+Shift+Z", ""}},
         FileCase{"missing field makes a duplicate", R"({"activate":"Ctrl+Shift+Z"})", kDefaults},
@@ -58,32 +59,29 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"array of two", R"(["Ctrl+Q", "Alt+Q"])", Keys{"Ctrl+Q", "Alt+Q", ""}},
         FileCase{"array of three", R"(["Ctrl+1","Ctrl+2","Ctrl+3"])", Keys{"Ctrl+1", "Ctrl+2", "Ctrl+3"}},
         FileCase{"array of four", R"(["Ctrl+1","Ctrl+2","Ctrl+3","Ctrl+4"])", kDefaults},
-        FileCase{"empty array", "[]", kDefaults},
-        FileCase{"empty object", "{}", kDefaults},
-        FileCase{"other keys skipped whole", R"({"x":[1,-2.5e3,{"y":null,"z":[true,false]}],"activate":"Ctrl+A","x":"again"})",
+        FileCase{"empty array", "[]", kDefaults}, FileCase{"empty object", "{}", kDefaults},
+        FileCase{"other keys skipped whole",
+                 R"({"x":[1,-2.5e3,{"y":null,"z":[true,false]}],"activate":"Ctrl+A","x":"again"})",
                  Keys{"Ctrl+A", "Ctrl+Shift+Z", ""}},
         FileCase{"key names are case-sensitive", R"({"Activate":"Ctrl+A","analyze":"Ctrl+B"})",
                  Keys{"Ctrl+Shift+X", "Ctrl+B", ""}},
         FileCase{"duplicate known key", R"({"activate":"Ctrl+A","activate":"Ctrl+B"})", kDefaults},
         FileCase{"null field", R"({"analyze":null})", kDefaults},
-        FileCase{"number field", R"({"analyze":5})", kDefaults},
-        FileCase{"null element", R"([null])", kDefaults},
+        FileCase{"number field", R"({"analyze":5})", kDefaults}, FileCase{"null element", R"([null])", kDefaults},
         FileCase{"trailing white space", "{\"activate\":\"Ctrl+A\"} \n\r\n\t ", Keys{"Ctrl+A", "Ctrl+Shift+Z", ""}},
         FileCase{"carriage returns", "{\r\n  \"activate\": \"Ctrl+A\"\r\n}", Keys{"Ctrl+A", "Ctrl+Shift+Z", ""}},
         FileCase{"second value", R"({"activate":"Ctrl+A"}{})", kDefaults},
         FileCase{"trailing text", "{\"activate\":\"Ctrl+A\"}\nx", kDefaults},
         FileCase{"byte-order mark", "\xEF\xBB\xBF{\"activate\":\"Ctrl+A\"}", kDefaults},
-        FileCase{"empty file", "", kDefaults},
-        FileCase{"white space only", " \n\t", kDefaults},
+        FileCase{"empty file", "", kDefaults}, FileCase{"white space only", " \n\t", kDefaults},
         FileCase{"one invalid field", R"({"activate":"Ctrl+A","visibility":"X"})", kDefaults},
-        FileCase{"reserved key", R"({"analyze":"ctrl+r"})", kDefaults},
-        FileCase{"null", "null", kDefaults},
-        FileCase{"string", R"("Ctrl+A")", kDefaults},
-        FileCase{"number", "5", kDefaults},
+        FileCase{"reserved key", R"({"analyze":"ctrl+r"})", kDefaults}, FileCase{"null", "null", kDefaults},
+        FileCase{"string", R"("Ctrl+A")", kDefaults}, FileCase{"number", "5", kDefaults},
         FileCase{"trailing comma", R"({"activate":"Ctrl+A",})", kDefaults},
         FileCase{"comment", "{\"activate\":\"Ctrl+A\"} // note", kDefaults},
         FileCase{"single quotes", "{'activate':'Ctrl+A'}", kDefaults},
-        FileCase{"escapes are decoded", R"({"activate":"Ctrl+\u0041","analyze":"\t Alt+B"})", Keys{"Ctrl+A", "Alt+B", ""}},
+        FileCase{"escapes are decoded", R"({"activate":"Ctrl+\u0041","analyze":"\t Alt+B"})",
+                 Keys{"Ctrl+A", "Alt+B", ""}},
         FileCase{"surrogate pair in a skipped value", R"({"x":"\ud83d\ude00","activate":"Ctrl+A"})",
                  Keys{"Ctrl+A", "Ctrl+Shift+Z", ""}},
         FileCase{"lone surrogate", R"({"x":"\ud83d","activate":"Ctrl+A"})", kDefaults},
@@ -144,7 +142,8 @@ TEST_F(TempDir, WritesTheFileFormAndReadsItBack) {
 
   // Saving again replaces the whole file, also when the new text is shorter.
   ASSERT_TRUE(write_keys_file(p, Keys{"Ctrl+A", "", ""}).ok());
-  EXPECT_EQ(*base::read_file(p, kMaxKeysFileBytes), "{\n  \"activate\": \"Ctrl+A\",\n  \"analyze\": \"\",\n  \"visibility\": \"\"\n}");
+  EXPECT_EQ(*base::read_file(p, kMaxKeysFileBytes),
+            "{\n  \"activate\": \"Ctrl+A\",\n  \"analyze\": \"\",\n  \"visibility\": \"\"\n}");
 }
 
 TEST_F(TempDir, AFailedWriteReportsTheSystemTextAndKeepsTheOldFile) {

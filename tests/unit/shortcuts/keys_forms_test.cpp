@@ -10,9 +10,7 @@ namespace {
 
 using base::Json;
 
-TEST(KeysForms, DefaultRecord) {
-  EXPECT_EQ(default_keys(), (Keys{"Ctrl+Shift+X", "Ctrl+Shift+Z", ""}));
-}
+TEST(KeysForms, DefaultRecord) { EXPECT_EQ(default_keys(), (Keys{"Ctrl+Shift+X", "Ctrl+Shift+Z", ""})); }
 
 TEST(KeysForms, AreWrittenByteForByte) {
   const Keys keys = default_keys();
@@ -33,7 +31,9 @@ TEST(KeysForms, AreWrittenByteForByte) {
 
 TEST(KeysForms, EscapeWhatJsonEscapes) {
   const Keys odd{"a\"b", "c\\d", "\n\x01\u00e9"};
-  EXPECT_EQ(keys_to_json_bytes(odd), R"({"activate":"a\"b","analyze":"c\\d","visibility":"\n\u0001)" "\u00e9" R"("})");
+  EXPECT_EQ(keys_to_json_bytes(odd), R"({"activate":"a\"b","analyze":"c\\d","visibility":"\n\u0001)"
+                                     "\u00e9"
+                                     R"("})");
   EXPECT_EQ(*parse_keys_file(keys_file_text(odd)), odd);
 }
 
@@ -52,26 +52,26 @@ TEST_P(KeysFromJson, ReadsTheObjectAndTheArrayForm) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, KeysFromJson,
-    ::testing::Values(
-        ArgCase{R"({"activate":"a","analyze":"b","visibility":"c"})", R"({"activate":"a","analyze":"b","visibility":"c"})"},
-        ArgCase{R"({"visibility":"v","other":[1,{"x":null}],"Activate":5})",
-                R"({"activate":"Ctrl+Shift+X","analyze":"Ctrl+Shift+Z","visibility":"v"})"},
-        ArgCase{R"({})", R"({"activate":"Ctrl+Shift+X","analyze":"Ctrl+Shift+Z","visibility":""})"},
-        ArgCase{R"([])", R"({"activate":"Ctrl+Shift+X","analyze":"Ctrl+Shift+Z","visibility":""})"},
-        ArgCase{R"(["a"])", R"({"activate":"a","analyze":"Ctrl+Shift+Z","visibility":""})"},
-        ArgCase{R"(["a","b","c"])", R"({"activate":"a","analyze":"b","visibility":"c"})"},
-        ArgCase{R"(["a","b","c","d"])", "invalid length 4, expected fewer elements in array"},
-        ArgCase{R"(["a","b","c",1,2,3])", "invalid length 6, expected fewer elements in array"},
-        ArgCase{R"([5,"b","c","d"])", "invalid type: number 5, expected a string"},
-        ArgCase{R"({"analyze":5})", "invalid type: number 5, expected a string"},
-        ArgCase{R"({"analyze":null})", "invalid type: null, expected a string"},
-        ArgCase{R"({"activate":true})", "invalid type: boolean true, expected a string"},
-        ArgCase{R"({"visibility":["x"]})", "invalid type: array, expected a string"},
-        ArgCase{R"(["a",{}])", "invalid type: object, expected a string"},
-        ArgCase{R"("Ctrl+A")", R"(invalid type: string "Ctrl+A", expected struct Keys)"},
-        ArgCase{R"(2.5)", "invalid type: number 2.5, expected struct Keys"},
-        ArgCase{R"(false)", "invalid type: boolean false, expected struct Keys"},
-        ArgCase{R"(null)", "invalid type: null, expected struct Keys"}));
+    ::testing::Values(ArgCase{R"({"activate":"a","analyze":"b","visibility":"c"})",
+                              R"({"activate":"a","analyze":"b","visibility":"c"})"},
+                      ArgCase{R"({"visibility":"v","other":[1,{"x":null}],"Activate":5})",
+                              R"({"activate":"Ctrl+Shift+X","analyze":"Ctrl+Shift+Z","visibility":"v"})"},
+                      ArgCase{R"({})", R"({"activate":"Ctrl+Shift+X","analyze":"Ctrl+Shift+Z","visibility":""})"},
+                      ArgCase{R"([])", R"({"activate":"Ctrl+Shift+X","analyze":"Ctrl+Shift+Z","visibility":""})"},
+                      ArgCase{R"(["a"])", R"({"activate":"a","analyze":"Ctrl+Shift+Z","visibility":""})"},
+                      ArgCase{R"(["a","b","c"])", R"({"activate":"a","analyze":"b","visibility":"c"})"},
+                      ArgCase{R"(["a","b","c","d"])", "invalid length 4, expected fewer elements in array"},
+                      ArgCase{R"(["a","b","c",1,2,3])", "invalid length 6, expected fewer elements in array"},
+                      ArgCase{R"([5,"b","c","d"])", "invalid type: number 5, expected a string"},
+                      ArgCase{R"({"analyze":5})", "invalid type: number 5, expected a string"},
+                      ArgCase{R"({"analyze":null})", "invalid type: null, expected a string"},
+                      ArgCase{R"({"activate":true})", "invalid type: boolean true, expected a string"},
+                      ArgCase{R"({"visibility":["x"]})", "invalid type: array, expected a string"},
+                      ArgCase{R"(["a",{}])", "invalid type: object, expected a string"},
+                      ArgCase{R"("Ctrl+A")", R"(invalid type: string "Ctrl+A", expected struct Keys)"},
+                      ArgCase{R"(2.5)", "invalid type: number 2.5, expected struct Keys"},
+                      ArgCase{R"(false)", "invalid type: boolean false, expected struct Keys"},
+                      ArgCase{R"(null)", "invalid type: null, expected struct Keys"}));
 
 TEST(KeysFromJson, DeepNestingUnderAnIgnoredKeyIsNeverWalked) {
   Json deep = Json::parse(std::string(100000, '[') + std::string(100000, ']'));

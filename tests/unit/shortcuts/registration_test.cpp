@@ -70,8 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RegisterShortcuts,
     ::testing::Values(
         RegisterCase{"defaults", default_keys(), {"Ctrl+Shift+KeyX", "Ctrl+Shift+KeyZ"}, {A::Activate, A::Analyze}},
-        RegisterCase{"all three", Keys{"Ctrl+Shift+X", "Ctrl+Shift+Z", "Alt+9"},
-                     {"Ctrl+Shift+KeyX", "Ctrl+Shift+KeyZ", "Alt+Digit9"}, {A::Activate, A::Analyze, A::Visibility}},
+        RegisterCase{"all three",
+                     Keys{"Ctrl+Shift+X", "Ctrl+Shift+Z", "Alt+9"},
+                     {"Ctrl+Shift+KeyX", "Ctrl+Shift+KeyZ", "Alt+Digit9"},
+                     {A::Activate, A::Analyze, A::Visibility}},
         RegisterCase{"empty fields left out", Keys{"", "Ctrl+Alt+F3", ""}, {"Ctrl+Alt+F3"}, {A::Analyze}},
         RegisterCase{"none", Keys{"", "", ""}, {}, {}},
         // Texts that name no key are passed over without a word.
@@ -154,9 +156,9 @@ TEST_F(FocusWatcher, SwitchesTheHotkeysWhenItsDecisionChanges) {
   struct Step {
     std::string what;
     std::function<void()> change;
-    bool on;              // the flag after the pass
-    std::size_t held;     // hotkeys the service holds after the pass
-    std::size_t switches; // posts to the main thread so far
+    bool on;               // the flag after the pass
+    std::size_t held;      // hotkeys the service holds after the pass
+    std::size_t switches;  // posts to the main thread so far
   };
   const std::vector<Step> steps{
       {"focused", [] {}, true, 7, 1},
@@ -167,15 +169,21 @@ TEST_F(FocusWatcher, SwitchesTheHotkeysWhenItsDecisionChanges) {
       {"editor opens", [] { shortcut_editor_open = true; }, false, 0, 4},
       {"editor closes", [] { shortcut_editor_open = false; }, true, 7, 5},
       {"window gone", [&] { backend->remove_window("main"); }, false, 0, 6},
-      {"window back", [&] { backend->add_window("main", {1280, 860}, 1.0, true); }, true, 7, 7},
+      {"window back",
+       [&] {
+         backend->add_window("main", {1280, 860}, 1.0, true);
+       },
+       true, 7, 7},
       {"focus query fails", [&] { backend->fail_next("window_is_focused", "no answer"); }, false, 0, 8},
       {"query answers again", [] {}, true, 7, 9},
       // A post the loop refuses is dropped; the flag keeps the new decision, so the hotkeys stay
       // as they were until the decision changes again.
-      {"post refused", [&] {
+      {"post refused",
+       [&] {
          backend->set_window_focused("main", false);
          backend->fail_next("run_on_main_thread", "the main loop has ended");
-       }, false, 7, 9},
+       },
+       false, 7, 9},
       {"no second attempt", [] {}, false, 7, 9},
       {"focus back after refusal", [&] { backend->set_window_focused("main", true); }, true, 7, 10},
   };
@@ -279,9 +287,12 @@ TEST_F(Presses, ReleasesAndUnknownHotkeysDoNothing) {
 // The binding table's identifier is the modifiers above the key code, so that no two combinations
 // share one.
 TEST(HotkeyId, IsTheModifiersAboveTheKeyCode) {
-  const std::pair<const char*, uint32_t> table[] = {
-      {"F5", 0}, {"Ctrl+R", host::kCtrl}, {"Alt+Left", host::kAlt}, {"Ctrl+Shift+X", host::kCtrl | host::kShift},
-      {"Ctrl+Alt+Shift+F12", host::kCtrl | host::kAlt | host::kShift}, {"Alt+7", host::kAlt}};
+  const std::pair<const char*, uint32_t> table[] = {{"F5", 0},
+                                                    {"Ctrl+R", host::kCtrl},
+                                                    {"Alt+Left", host::kAlt},
+                                                    {"Ctrl+Shift+X", host::kCtrl | host::kShift},
+                                                    {"Ctrl+Alt+Shift+F12", host::kCtrl | host::kAlt | host::kShift},
+                                                    {"Alt+7", host::kAlt}};
   for (const auto& [text, modifiers] : table) {
     const auto hotkey = host::parse_hotkey_text(text);
     ASSERT_TRUE(hotkey.has_value()) << text;

@@ -10,15 +10,15 @@
 #include <string>
 #include <variant>
 
+#include "app/startup.h"
 #include "base/files.h"
 #include "fake_app.h"
+#include "scoped_env.h"
 #include "shell/ext_mode.h"
-#include "app/startup.h"
 #include "shortcuts/actions.h"
 #include "shortcuts/editor.h"
 #include "shortcuts/keys_file.h"
 #include "shortcuts/registration.h"
-#include "scoped_env.h"
 #include "temp_folder.h"
 
 namespace shortcuts {
@@ -50,9 +50,7 @@ struct Started : ::testing::Test {
     // sleep in this test's clock, and with it they end up parked.
     ASSERT_TRUE(clock.wait_for_sleepers(3));
   }
-  void TearDown() override {
-    backend->shutdown();
-  }
+  void TearDown() override { backend->shutdown(); }
 
   fs::path folder() const { return dir / "app.obrinthal.desktop"; }
   fs::path file() const { return folder() / "shortcuts.json"; }
@@ -70,10 +68,10 @@ TEST_F(Started, ThePanelStartsWithTheStoredKeysAndGetsThemAfterEveryLoad) {
   backend->fire_page_load("panel", *panel->url, host::PageLoadPhase::Started);
   EXPECT_TRUE(backend->ops().empty());
   backend->fire_page_load("panel", *panel->url, host::PageLoadPhase::Finished);
-  EXPECT_EQ(backend->ops(), (std::vector<Op>{{"eval_in_view", "panel",
-                                              keys_script(Keys{"Alt+1", "", ""}) +
-                                                  " window.dispatchEvent(new Event(\"focus\"));",
-                                              ""}}));
+  EXPECT_EQ(
+      backend->ops(),
+      (std::vector<Op>{{"eval_in_view", "panel",
+                        keys_script(Keys{"Alt+1", "", ""}) + " window.dispatchEvent(new Event(\"focus\"));", ""}}));
 }
 
 TEST_F(Started, TheHotkeyPlugInComesAfterTheUpdaterWithNoShortcutsOfItsOwn) {
@@ -144,13 +142,23 @@ TEST_F(Started, AnUnreadableArgumentRejectsTheCallBeforeTheBodyRuns) {
       {"toolbar", "show_shortcuts", {{"colors", "dark"}}, text_of("show_shortcuts", {{"colors", "dark"}}, colors)},
       {"toolbar", "show_shortcuts", Json::object(), text_of("show_shortcuts", Json::object(), colors)},
       {"shortcuts", "save_shortcuts", Json::object(), text_of("save_shortcuts", Json::object(), keys_value)},
-      {"shortcuts", "save_shortcuts", {{"keys", "Ctrl+A"}},
+      {"shortcuts",
+       "save_shortcuts",
+       {{"keys", "Ctrl+A"}},
        keys_type + "invalid type: string \"Ctrl+A\", expected struct Keys"},
-      {"shortcuts", "save_shortcuts", {{"keys", {{"analyze", 5}}}}, keys_type + "invalid type: number 5, expected a string"},
-      {"shortcuts", "save_shortcuts", {{"keys", Json::array({"a", "b", "c", "d"})}},
+      {"shortcuts",
+       "save_shortcuts",
+       {{"keys", {{"analyze", 5}}}},
+       keys_type + "invalid type: number 5, expected a string"},
+      {"shortcuts",
+       "save_shortcuts",
+       {{"keys", Json::array({"a", "b", "c", "d"})}},
        keys_type + "invalid length 4, expected fewer elements in array"},
       // Read, but refused by the body: the validator's own text.
-      {"shortcuts", "save_shortcuts", {{"keys", {{"activate", "ctrl+l"}}}}, "Open Obrinthal: Ctrl+L is a browser shortcut."},
+      {"shortcuts",
+       "save_shortcuts",
+       {{"keys", {{"activate", "ctrl+l"}}}},
+       "Open Obrinthal: Ctrl+L is a browser shortcut."},
   };
   const std::string before = *base::read_file(file(), kMaxKeysFileBytes);
   for (const Case& c : table) {

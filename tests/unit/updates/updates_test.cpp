@@ -65,7 +65,7 @@ class Updates : public ::testing::Test {
 struct Check {
   std::optional<std::string> newer = {};  // the version the feed offers
   std::string failure = {};               // or the service's failure
-  bool updater_fails = false;        // or no updater at all
+  bool updater_fails = false;             // or no updater at all
 };
 
 struct CheckCase {
@@ -205,16 +205,17 @@ std::vector<Json> one_byte_pieces_of_1000() {
   return events;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Updates, InstallProgress,
-    ::testing::Values(ProgressCase{"NoLength", std::nullopt, {300, 300, 400}, {0}},
-                      ProgressCase{"LengthZero", 0, {300, 300, 400}, {0}},
-                      ProgressCase{"Thousand", 1000, {300, 300, 400}, {0, 30, 60, 100}},
-                      ProgressCase{"ThreeTruncates", 3, {1, 1, 1}, {0, 33, 66, 100}},
-                      ProgressCase{"EveryPieceEvenUnchanged", 1000, std::vector<std::size_t>(20, 1),
-                                   one_byte_pieces_of_1000()},
-                      ProgressCase{"MoreThanDeclaredIsNotClamped", 100, {50, 100}, {0, 50, 150}}),
-    [](const ::testing::TestParamInfo<ProgressCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Updates, InstallProgress,
+                         ::testing::Values(ProgressCase{"NoLength", std::nullopt, {300, 300, 400}, {0}},
+                                           ProgressCase{"LengthZero", 0, {300, 300, 400}, {0}},
+                                           ProgressCase{"Thousand", 1000, {300, 300, 400}, {0, 30, 60, 100}},
+                                           ProgressCase{"ThreeTruncates", 3, {1, 1, 1}, {0, 33, 66, 100}},
+                                           ProgressCase{"EveryPieceEvenUnchanged", 1000,
+                                                        std::vector<std::size_t>(20, 1), one_byte_pieces_of_1000()},
+                                           ProgressCase{"MoreThanDeclaredIsNotClamped", 100, {50, 100}, {0, 50, 150}}),
+                         [](const ::testing::TestParamInfo<ProgressCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 struct FailureCase {
   const char* name;
@@ -225,29 +226,38 @@ struct FailureCase {
 
 TEST_F(Updates, EveryFailureIsLoggedAnsweredAndClearsTheFlag) {
   const FailureCase cases[] = {
-      {"no updater", [](FakeBackend& b) { b.fail_next("make_updater", "updater settings missing"); },
-       "updater settings missing", {}},
-      {"check fails", [](FakeBackend& b) { b.updates().queue_check(base::Error{"feed unreachable"}); },
-       "feed unreachable", {}},
-      {"nothing newer", [](FakeBackend& b) { b.updates().queue_check(std::optional<host::Release>()); },
-       "no update available", {}},
+      {"no updater",
+       [](FakeBackend& b) { b.fail_next("make_updater", "updater settings missing"); },
+       "updater settings missing",
+       {}},
+      {"check fails",
+       [](FakeBackend& b) { b.updates().queue_check(base::Error{"feed unreachable"}); },
+       "feed unreachable",
+       {}},
+      {"nothing newer",
+       [](FakeBackend& b) { b.updates().queue_check(std::optional<host::Release>()); },
+       "no update available",
+       {}},
       {"download fails",
        [](FakeBackend& b) {
          b.updates().queue_check(std::optional<host::Release>(release("1.7.0")));
          b.updates().queue_download(DownloadScript{{100}, 1000, base::Error{"connection reset"}});
        },
-       "connection reset", {0, 10}},
+       "connection reset",
+       {0, 10}},
       {"check throws",
        [](FakeBackend& b) {
          b.updates().throw_next("check", std::make_exception_ptr(std::runtime_error("feed parser crashed")));
        },
-       "feed parser crashed", {}},
+       "feed parser crashed",
+       {}},
       {"download throws something else",
        [](FakeBackend& b) {
          b.updates().queue_check(std::optional<host::Release>(release("1.7.0")));
          b.updates().throw_next("download", std::make_exception_ptr(42));
        },
-       "update failed unexpectedly", {0}},
+       "update failed unexpectedly",
+       {0}},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);

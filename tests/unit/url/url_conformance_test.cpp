@@ -27,8 +27,7 @@ TEST(UrlConformance, EveryWebPlatformTestEntry) {
     const json& base_entry = entry.at("base");
     const std::string base_text = base_entry.is_null() ? "" : base_entry.get<std::string>();
     SCOPED_TRACE("input <" + input + "> base <" + base_text + ">");
-    const int failures_before = ::testing::UnitTest::GetInstance()->current_test_info()->result()
-                                    ->total_part_count();
+    const int failures_before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
 
     std::optional<base::Url> base_url;
     if (!base_entry.is_null()) {
@@ -59,8 +58,7 @@ TEST(UrlConformance, EveryWebPlatformTestEntry) {
       const auto again = base::parse_url(url->href());
       EXPECT_TRUE(again.ok() && again->href() == url->href()) << "serialisation does not read back";
     }
-    const int failures_after = ::testing::UnitTest::GetInstance()->current_test_info()->result()
-                                   ->total_part_count();
+    const int failures_after = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
     if (failures_after == failures_before) ++passed;
   }
   std::cout << "URL conformance: " << passed << "/" << total << " entries pass\n";

@@ -12,9 +12,8 @@
 
 namespace {
 
-constexpr uint32_t kIgnored = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
-                              UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
-                              UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+constexpr uint32_t kIgnored = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
+                              UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
 
 // ICU's conversion of the whole domain in one call, with the URL options.
 struct Whole {
@@ -24,16 +23,15 @@ struct Whole {
 
 Whole whole_domain(const std::string& domain) {
   UErrorCode status = U_ZERO_ERROR;
-  UIDNA* idna = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
-                                    UIDNA_NONTRANSITIONAL_TO_ASCII |
-                                    UIDNA_NONTRANSITIONAL_TO_UNICODE,
-                                &status);
+  UIDNA* idna = uidna_openUTS46(
+      UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE,
+      &status);
   Whole whole;
   whole.ascii.resize(domain.size() * 8 + 64);
   UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-  const int32_t length = uidna_nameToASCII_UTF8(
-      idna, domain.data(), static_cast<int32_t>(domain.size()), whole.ascii.data(),
-      static_cast<int32_t>(whole.ascii.size()), &info, &status);
+  const int32_t length =
+      uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()), whole.ascii.data(),
+                             static_cast<int32_t>(whole.ascii.size()), &info, &status);
   uidna_close(idna);
   EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
   whole.ascii.resize(static_cast<size_t>(length));
@@ -53,8 +51,8 @@ struct DomainCase {
 };
 
 TEST(UrlIdna, LongDomainsConvertAsTheWholeDomainDoes) {
-  const std::string u = "\xC3\xBC";           // ü
-  const std::string alef = "\xD7\x90";        // א, right-to-left
+  const std::string u = "\xC3\xBC";     // ü
+  const std::string alef = "\xD7\x90";  // א, right-to-left
   const DomainCase cases[] = {
       {"many non-ASCII labels", repeat(u + ".", 600) + "com"},
       {"mostly ASCII", repeat("a.", 500) + u},
@@ -76,9 +74,12 @@ TEST(UrlIdna, LongDomainsConvertAsTheWholeDomainDoes) {
       {"RTL label in Punycode", "xn--4db." + repeat("a.", 400) + "1x"},
       {"RTL label breaking the rule itself", repeat(u + ".", 400) + alef + "a"},
       {"disallowed character late", repeat(u + ".", 400) + "a\xEF\xBF\xBD"},
-      {"joiner without context late", repeat(u + ".", 400) + "a\xE2\x80\x8C" "b"},
+      {"joiner without context late", repeat(u + ".", 400) + "a\xE2\x80\x8C"
+                                                             "b"},
       {"bad Punycode late", repeat(u + ".", 400) + "xn--a"},
-      {"combining mark starting labels", repeat(u + ".\xCC\x81" "a.", 300)},
+      {"combining mark starting labels", repeat(u + ".\xCC\x81"
+                                                    "a.",
+                                                300)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

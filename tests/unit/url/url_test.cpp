@@ -21,8 +21,8 @@ TEST(Url, Origins) {
   const OriginCase cases[] = {
       {"obrinthal://app/index.html", "obrinthal://app"},
       {"obrinthal://APP:8080/start.html#theme=dark", "obrinthal://APP:8080"},
-      {"obrinthal:app", "null"},               // no host: nothing to make a tuple of
-      {"obrinthal:///index.html", "null"},     // empty host
+      {"obrinthal:app", "null"},            // no host: nothing to make a tuple of
+      {"obrinthal:///index.html", "null"},  // empty host
       {"chrome-extension://hjbaemnkpcfgoildhjbaemnkpcfgoild/popup/popup.html", "null"},
       {"about:blank", "null"},
       {"file:///home/user/a.html", "null"},
@@ -47,12 +47,8 @@ struct EncodeCase {
 
 TEST(Url, FormUrlencode) {
   const EncodeCase cases[] = {
-      {"hello world", "hello+world"},
-      {"what is 2.5?", "what+is+2.5%3F"},
-      {"a*b-c.d_e", "a*b-c.d_e"},
-      {"1+1=2 & ~x!", "1%2B1%3D2+%26+%7Ex%21"},
-      {"caf\xC3\xA9", "caf%C3%A9"},
-      {"", ""},
+      {"hello world", "hello+world"},           {"what is 2.5?", "what+is+2.5%3F"}, {"a*b-c.d_e", "a*b-c.d_e"},
+      {"1+1=2 & ~x!", "1%2B1%3D2+%26+%7Ex%21"}, {"caf\xC3\xA9", "caf%C3%A9"},       {"", ""},
       {"bad \xFF byte", "bad+%EF%BF%BD+byte"},  // ill-formed UTF-8 becomes U+FFFD
   };
   for (const auto& c : cases) EXPECT_EQ(base::form_urlencode(c.text), c.encoded) << c.text;
@@ -115,7 +111,9 @@ TEST(Url, IllFormedUtf8IsReadAsReplacementCharacters) {
       {"https://example.com/\xED\xA0\x80", "https://example.com/%EF%BF%BD%EF%BF%BD%EF%BF%BD"},
       {"https://u\xF0\x9F@example.com/", "https://u%EF%BF%BD@example.com/"},
       {"sc://\xC0\xAF/", "sc://%EF%BF%BD%EF%BF%BD/"},
-      {"https://ex\xFF" "ample.com/", nullptr},  // U+FFFD is no domain code point
+      {"https://ex\xFF"
+       "ample.com/",
+       nullptr},  // U+FFFD is no domain code point
       {"https://%FF.example/", nullptr},
   };
   for (const auto& c : cases) {
