@@ -18,6 +18,7 @@ Result<Path> canonical(const Path& folder, std::string_view what) {
 }  // namespace
 
 Result<Profile*> Profiles::profile_for(const Path& folder) {
+  base::require_main_thread(main_thread_, "making a profile");
   if (auto made = base::create_dir_all(folder); !made) return made.error();
   auto key = canonical(folder, "data folder");
   if (!key) return key.error();
@@ -41,6 +42,7 @@ Result<Profile*> Profiles::profile_for(const Path& folder) {
 
 Result<extensions::ExtensionRuntime*> Profiles::install_extensions(Profile& profile, const Path& extensions_folder,
                                                                    extensions::LoadedExtensions loaded) {
+  base::require_main_thread(main_thread_, "installing extensions into a profile");
   auto key = canonical(extensions_folder, "extensions folder");
   if (!key) return key.error();
   if (profile.extensions) {

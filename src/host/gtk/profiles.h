@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/thread_check.h"
 #include "host/extensions/extension.h"
 #include "host/extensions/runtime.h"
 #include "host/glib/gobject.h"
@@ -28,7 +29,8 @@ class Profiles {
  public:
   explicit Profiles(std::shared_ptr<const Context> context) : context_(std::move(context)) {}
 
-  // The profile of `folder`, made (with the folder itself) on first use. Main thread only.
+  // The profile of `folder`, made (with the folder itself) on first use. Main thread only, like the
+  // engine's objects it makes (checked in debug and sanitizer builds).
   Result<Profile*> profile_for(const Path& folder);
 
   // Installs the extensions loaded from `extensions_folder` into `profile`. A profile takes the
@@ -42,6 +44,7 @@ class Profiles {
  private:
   std::shared_ptr<const Context> context_;
   std::map<Path, std::unique_ptr<Profile>> profiles_;
+  base::ThreadChecker main_thread_;
 };
 
 }  // namespace host::gtk

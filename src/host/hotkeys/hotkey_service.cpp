@@ -34,7 +34,7 @@ base::Result<std::unique_ptr<X11HotkeyService>> X11HotkeyService::create(GdkDisp
 }
 
 X11HotkeyService::X11HotkeyService(GdkDisplay* display)
-    : display_(GDK_DISPLAY(g_object_ref(display))), root_(DefaultRootWindow(xdisplay(display))) {
+    : display_(glib::keep(display)), root_(DefaultRootWindow(xdisplay(display))) {
   // With detectable auto-repeat a held key sends presses only, and one release at the end, so a
   // repeat is told from a new press by the pressed state alone.
   Bool supported = False;
@@ -75,6 +75,7 @@ std::vector<unsigned> X11HotkeyService::lock_combinations() const {
 }
 
 base::Status X11HotkeyService::register_hotkey(const Hotkey& hotkey) {
+  base::require_main_thread(main_thread_, "registering a global shortcut");
   const std::string text = hotkey_text(hotkey);
   if (!xkb_key_name(hotkey.key_code)) return base::error(text + ": unknown key code");
   Display* dpy = xdisplay(display_.get());
@@ -108,6 +109,7 @@ base::Status X11HotkeyService::register_hotkey(const Hotkey& hotkey) {
 }
 
 base::Status X11HotkeyService::unregister_all() {
+  base::require_main_thread(main_thread_, "releasing the global shortcuts");
   if (grabs_.empty()) return base::ok();
   Display* dpy = xdisplay(display_.get());
   gdk_x11_display_error_trap_push(display_.get());

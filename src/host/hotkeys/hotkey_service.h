@@ -2,7 +2,8 @@
 // The global-shortcut service on X11: passive key grabs on the root window of a GDK display. For the
 // host layer only; application code reaches it through host.h.
 //
-// Every call belongs on the main thread, the thread of GDK's main loop; the handler is called there.
+// Every call belongs on the thread that made the service, the thread of GDK's main loop (debug and
+// sanitizer builds check it); the handler is called there.
 
 #include <cstdint>
 #include <functional>
@@ -13,6 +14,8 @@
 #include <gdk/gdk.h>
 
 #include "base/result.h"
+#include "base/thread_check.h"
+#include "host/glib/gobject.h"
 #include "host/host.h"
 
 namespace host::hotkeys {
@@ -43,10 +46,6 @@ class X11HotkeyService final : public HotkeyService {
     unsigned modifiers;           // X modifier mask, without lock modifiers
     std::vector<unsigned> locks;  // the lock masks it was grabbed with, each on top of `modifiers`
   };
-  struct DisplayUnref {
-    void operator()(GdkDisplay* d) const { g_object_unref(d); }
-  };
-
   explicit X11HotkeyService(GdkDisplay* display);
   static GdkFilterReturn on_x_event(GdkXEvent* xevent, GdkEvent* event, gpointer self);
   GdkFilterReturn handle(void* xevent);
@@ -55,7 +54,9 @@ class X11HotkeyService final : public HotkeyService {
   unsigned x_modifiers(uint32_t modifiers) const;
   std::vector<unsigned> lock_combinations() const;
 
-  std::unique_ptr<GdkDisplay, DisplayUnref> display_;
+  glib::Owned<GdkDisplay> display_;
+  // X and GDK are the main thread's: grabs are taken and released there only.
+  base::ThreadChecker main_thread_;
   unsigned long root_ = 0;
   unsigned alt_mask_ = 0, super_mask_ = 0, num_lock_mask_ = 0;
   std::vector<Grab> grabs_;

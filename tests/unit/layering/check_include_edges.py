@@ -28,7 +28,7 @@ ALLOWED = {
     "host/platform": {"host", "host/gtk", "host/hotkeys", "host/updater", "base"},
     "host/gtk": {"host", "host/extensions", "host/glib", "base"},
     "host/fake": {"host", "base"},
-    "host/hotkeys": {"host", "base"},
+    "host/hotkeys": {"host", "host/glib", "base"},
     "host/updater": {"host", "base"},
     "host/extensions": {"host/glib", "base"},
     "host/glib": {"base"},
