@@ -4,8 +4,11 @@
 // same refusals and the same answer rules whichever host runs it.
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 
@@ -32,9 +35,31 @@ std::string refusal_text(std::string_view command, std::string_view view_label);
 // The rejection of a call that the command handler does not know.
 std::string not_found_text(std::string_view command);
 
-// Delivers one call on the main thread: refused unless a grant admits it, else handed to the
-// handler, and rejected as not found when the handler declines it. `call.responder` should be a
-// OnceResponder so that the host's own rejection never follows an answer the handler gave.
-void deliver_page_call(const GrantTable& grants, const CommandHandler& handler, Call call, bool served_from_own_origin);
+// The event commands (listen, unlisten, emit, emit_to), which the host answers itself: the
+// application's command handler never sees them.
+bool is_event_command(std::string_view command);
+
+// What the event commands reach: the views there are, and sending one of them an event.
+struct EventTargets {
+  std::function<std::vector<std::string>()> labels;
+  std::function<Status(std::string_view label, std::string_view event, const Json& payload)> emit;
+};
+
+// The host's side of the event commands: a listener id for each listen, and events sent to one view
+// or to every view. The pages keep their listeners themselves.
+class EventCommands {
+ public:
+  void answer(Call& call, const EventTargets& targets);
+
+ private:
+  std::atomic<std::uint64_t> next_listener_{1};
+};
+
+// Delivers one call on the main thread: refused unless a grant admits it, an event command answered
+// by `events`, anything else handed to the handler and rejected as not found when the handler
+// declines it. `call.responder` should be a OnceResponder so that the host's own rejection never
+// follows an answer the handler gave.
+void deliver_page_call(const GrantTable& grants, const CommandHandler& handler, Call call, bool served_from_own_origin,
+                       EventCommands& events, const EventTargets& targets);
 
 }  // namespace host

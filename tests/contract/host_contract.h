@@ -27,6 +27,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -190,6 +191,14 @@ TYPED_TEST_P(HostContract, AMissingViewOrWindowIsAnErrorOfThatOneOperation) {
   ASSERT_FALSE(holder.ok());
   EXPECT_EQ(holder.error_text(), "view extmenu not found");
 
+  // A label names one view and one window: a second of either is refused.
+  auto twice = host::add_child_view(this->main_window(), host::new_view_builder("panel", "index.html"), {}, {10, 10});
+  ASSERT_FALSE(twice.ok());
+  EXPECT_EQ(twice.error_text(), "view panel already exists");
+  auto window_twice = host::create_window(this->app(), "main", "again", {100, 100});
+  ASSERT_FALSE(window_twice.ok());
+  EXPECT_EQ(window_twice.error_text(), "window main already exists");
+
   // Asked from another thread, the main thread's answer is the same error.
   const host::Window other(this->app(), "other");
   auto asked = std::async(std::launch::async, [&] {
@@ -213,6 +222,8 @@ TYPED_TEST_P(HostContract, OnlyAGrantedViewShowingAnOwnPageReachesTheHandler) {
   host::GrantTable grants;
   grants["echo"] = granted({"toolbar", "browser", "shortcuts"});
   grants["unknown"] = granted({"toolbar"});
+  for (auto command : {host::kEventListen, host::kEventUnlisten, host::kEventEmitTo})
+    grants[std::string(command)] = granted({"toolbar"});
   this->start(std::move(grants));
   ASSERT_TRUE(this->show("toolbar", "obrinthal://app/index.html"));
   ASSERT_TRUE(this->show("extmenu", "obrinthal://app/index.html"));
@@ -238,6 +249,26 @@ TYPED_TEST_P(HostContract, OnlyAGrantedViewShowingAnOwnPageReachesTheHandler) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(this->invoke(c.view, c.command, {{"value", {{"n", 42}}}}), c.settled) << c.view << " " << c.command;
+  }
+
+  // The event commands are the host's own: answered by it, never seen by the handler.
+  const host::Json listened = this->invoke("toolbar", std::string(host::kEventListen), {{"event", "e"}});
+  ASSERT_TRUE(listened.contains("ok")) << listened.dump();
+  EXPECT_TRUE(listened["ok"].is_number_unsigned()) << listened.dump();
+  const struct {
+    std::string_view command;
+    host::Json args;
+    host::Json settled;
+  } events[] = {
+      {host::kEventUnlisten, {{"event", "e"}, {"id", listened.value("ok", host::Json())}}, {{"ok", nullptr}}},
+      {host::kEventUnlisten,
+       {{"event", "e"}, {"id", "one"}},
+       {{"err", "invalid id for host:unlisten: not a listener id"}}},
+      {host::kEventEmitTo, {{"event", "e"}, {"label", "extmenu"}}, {{"ok", nullptr}}},
+      {host::kEventEmitTo, {{"event", "e"}, {"label", "nowhere"}}, {{"err", "view nowhere not found"}}},
+  };
+  for (const auto& e : events) {
+    EXPECT_EQ(this->invoke("toolbar", std::string(e.command), e.args), e.settled) << e.command << " " << e.args.dump();
   }
   EXPECT_EQ(this->handled(), (std::vector<std::string>{"toolbar echo", "toolbar unknown"}));
 }

@@ -605,7 +605,10 @@ void FakeBackend::queue_script_outcome(const std::string& view, ScriptOutcome ou
 Status FakeBackend::emit_to_view(std::string_view label, std::string_view event, const Json& payload) {
   // An event for a view with no listener is lost, as on the real host: never an error.
   std::string args = std::string(event) + " " + base::json_dump(payload);
-  return change("emit_to_view", std::string(label), std::move(args), [] { return base::ok(); });
+  return change("emit_to_view", std::string(label), std::move(args), [this, to = std::string(label)]() -> Status {
+    if (!find_view(to)) return missing_view(to);
+    return base::ok();
+  });
 }
 
 Status FakeBackend::run_on_main_thread(std::function<void()> fn) {
@@ -749,7 +752,16 @@ std::shared_ptr<FakeResponder> FakeBackend::invoke(const std::string& view, cons
     grants = context_.grants;
   }
   Call call{command, std::move(args), view, app(), std::make_shared<OnceResponder>(page)};
-  deliver_page_call(grants, handler, std::move(call), own_page);
+  const EventTargets targets{[this] {
+                               std::lock_guard lock(state_mutex_);
+                               std::vector<std::string> labels;
+                               for (const auto& [label, v] : views_) labels.push_back(label);
+                               return labels;
+                             },
+                             [this](std::string_view to, std::string_view event, const Json& payload) {
+                               return emit_to_view(to, event, payload);
+                             }};
+  deliver_page_call(grants, handler, std::move(call), own_page, events_, targets);
   return page;
 }
 

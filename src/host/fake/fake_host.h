@@ -92,6 +92,7 @@
 #include "base/clock.h"
 #include "base/thread_check.h"
 #include "host/backend.h"
+#include "host/call_delivery.h"
 
 namespace host::fake {
 
@@ -367,6 +368,7 @@ class FakeBackend final : public Backend, public std::enable_shared_from_this<Fa
   HotkeyHandler hotkey_handler_;
   std::map<std::string, FakeWindow, std::less<>> windows_;
   std::map<std::string, FakeView, std::less<>> views_;
+  EventCommands events_;
   std::map<std::string, std::vector<WindowEventHandler>> window_handlers_;
   std::map<std::string, std::deque<std::string>> failures_;
   std::map<std::string, std::deque<ScriptOutcome>> script_outcomes_;

@@ -50,10 +50,6 @@ bool holds_focus(GtkWidget* widget) {
   return focus && (focus == widget || gtk_widget_is_ancestor(focus, widget));
 }
 
-bool is_event_command(std::string_view command) {
-  return command == kEventListen || command == kEventUnlisten || command == kEventEmit || command == kEventEmitTo;
-}
-
 // The start of a string a page posted, copied out of the engine without the rest of it. A UTF-16
 // unit takes at most three bytes of UTF-8.
 std::string message_head(JSCValue* value) {
@@ -134,7 +130,7 @@ Result<HostView*> GtkBackend::view_or_error(std::string_view label) {
 Result<Window> GtkBackend::create_window(const App& app, const std::string& label, const std::string& title,
                                          LogicalSize size) {
   return ask<Window>([=, this]() -> Result<Window> {
-    if (find_window(label)) return Error{"a window labelled " + label + " already exists"};
+    if (find_window(label)) return Error{"window " + label + " already exists"};
     windows_.push_back(std::make_unique<HostWindow>(
         label, title, size, context_->default_window_icons,
         [this, label](const WindowEvent& e) { window_event(label, e); }, [this, label] { window_destroyed(label); }));
@@ -235,7 +231,7 @@ Result<View> GtkBackend::add_child_view(const Window& w, ViewBuilder b, LogicalP
 Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPosition pos, LogicalSize size) {
   HostWindow* window = find_window(w.label());
   if (!window) return Error{missing_window(w.label())};
-  if (find_view(b.label)) return Error{"a view labelled " + b.label + " already exists"};
+  if (find_view(b.label)) return Error{"view " + b.label + " already exists"};
   auto address = page_address(b.page);
   if (!address) return address.error();
 
@@ -552,40 +548,16 @@ gboolean GtkBackend::page_message(const std::string& label, JSCValue* value, Web
     return TRUE;
   }
   Call call{message->command, std::move(message->args), label, App(shared_from_this()), responder};
-  deliver_page_call(
-      context_->grants,
-      [this](Call& c) {
-        if (!is_event_command(c.command)) return options_.command_handler && options_.command_handler(c);
-        event_command(c);
-        return true;
-      },
-      std::move(call), own_page);
+  const EventTargets targets{[this] {
+                               std::vector<std::string> labels;
+                               for (const auto& v : views_) labels.push_back(v->label());
+                               return labels;
+                             },
+                             [this](std::string_view to, std::string_view event, const Json& payload) {
+                               return emit_now(to, event, payload);
+                             }};
+  deliver_page_call(context_->grants, options_.command_handler, std::move(call), own_page, events_, targets);
   return TRUE;
-}
-
-void GtkBackend::event_command(Call& call) {
-  const std::string command = call.command;
-  auto event = command_arg_string(call, command, "event");
-  if (!event) return reject_command(call, event.error());
-  if (command == kEventListen) return resolve_command(call, Json(next_listener_++));
-  if (command == kEventUnlisten) {
-    auto id = command_arg_value(call, command, "id");
-    if (!id) return reject_command(call, id.error());
-    if (!id->is_number_unsigned())
-      return reject_command(call, Error{"invalid id for " + command + ": not a listener id"});
-    return resolve_command(call, Json(nullptr));
-  }
-  const Json payload = call.args.contains("payload") ? call.args["payload"] : Json(nullptr);
-  if (command == kEventEmit) {
-    std::vector<std::string> labels;
-    for (auto& v : views_) labels.push_back(v->label());
-    for (const auto& label : labels) (void)emit_now(label, *event, payload);
-    return resolve_command(call, Json(nullptr));
-  }
-  auto target = command_arg_string(call, command, "label");
-  if (!target) return reject_command(call, target.error());
-  if (auto sent = emit_now(*target, *event, payload); !sent) return reject_command(call, sent.error());
-  resolve_command(call, Json(nullptr));
 }
 
 // The page's own listeners take the event, in the order sent; with none it is lost.

@@ -17,6 +17,7 @@
 #include <webkit2/webkit2.h>
 
 #include "host/backend.h"
+#include "host/call_delivery.h"
 #include "host/gtk/host_view.h"
 #include "host/gtk/host_window.h"
 #include "host/gtk/main_queue.h"
@@ -103,7 +104,6 @@ class GtkBackend final : public Backend, public std::enable_shared_from_this<Gtk
   HostView* focus_before(const HostView& leaving);
 
   gboolean page_message(const std::string& label, JSCValue* value, WebKitScriptMessageReply* reply);
-  void event_command(Call& call);
   Status emit_now(std::string_view label, std::string_view event, const Json& payload);
 
   std::shared_ptr<const Context> context_;
@@ -119,7 +119,7 @@ class GtkBackend final : public Backend, public std::enable_shared_from_this<Gtk
   // main thread as windows come and go and as they report their focus; read from any thread.
   mutable std::mutex window_focus_lock_;
   std::map<std::string, bool, std::less<>> window_focus_;
-  uint64_t next_listener_ = 1;
+  EventCommands events_;
   uint64_t focus_count_ = 0;  // moves on whenever a view becomes its window's focus
 };
 

@@ -223,7 +223,9 @@ TEST_F(FakeHost, NavigationChangesTheAddressAndEmitsAreRecordedWithPayload) {
   EXPECT_EQ(host::view_url(view("toolbar"))->href(), "https://example.com/a?b=c");
 
   ASSERT_TRUE(host::emit_to_view(app, "toolbar", "browser-url", Json{{"url", "https://x/"}, {"loading", true}}));
-  ASSERT_TRUE(host::emit_to_view(app, "nobody", "open-shortcuts", Json()));
+  ASSERT_TRUE(host::emit_to_view(app, "toolbar", "open-shortcuts", Json()));
+  // A view that is not there is an error of that one emit, as on the real host.
+  EXPECT_EQ(host::emit_to_view(app, "nobody", "open-shortcuts", Json()).error_text(), "view nobody not found");
   auto emitted = backend->emitted();
   ASSERT_EQ(emitted.size(), 2u);
   EXPECT_EQ(emitted[0].label, "toolbar");

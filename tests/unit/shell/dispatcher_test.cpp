@@ -159,13 +159,16 @@ TEST_F(Dispatcher, AnUnknownNameIsNotHandled) {
   const char* const names[] = {"nav_gone", "Nav_Go", "NAV_GO", "nav_go ", "open_update", ""};
   host::GrantTable grants;
   for (const char* name : names) grants[name] = {host::CommandGrant{true, {}, {"toolbar"}}};
+  host::EventCommands events;
+  const host::EventTargets no_views{[] { return std::vector<std::string>{}; },
+                                    [](std::string_view, std::string_view, const host::Json&) { return base::ok(); }};
   for (const char* name : names) {
     auto page = std::make_shared<FakeResponder>();
     host::Call c{name, {{"input", "example.com"}}, "toolbar", app, page};
     EXPECT_FALSE(shell::dispatch_command(c)) << name;
     EXPECT_FALSE(page->answered()) << name;
 
-    host::deliver_page_call(grants, shell::dispatch_command, std::move(c), true);
+    host::deliver_page_call(grants, shell::dispatch_command, std::move(c), true, events, no_views);
     ASSERT_EQ(page->answers().size(), 1u) << name;
     EXPECT_FALSE(page->answer().ok);
     EXPECT_EQ(page->answer().error, host::not_found_text(name));

@@ -38,10 +38,19 @@ host::Release release(const char* version) {
   return r;
 }
 
+// A host running 1.6.6 with the toolbar that the update events go to.
+std::shared_ptr<FakeBackend> host_with_toolbar() {
+  auto backend = FakeBackend::create(running("1.6.6"));
+  auto window = host::create_window(backend->app(), "main", "Obrinthal", {1280, 860});
+  EXPECT_TRUE(window && host::add_child_view(*window, host::new_view_builder("toolbar", std::string("index.html")),
+                                             {0, 0}, {1280, 44}));
+  return backend;
+}
+
 class Updates : public ::testing::Test {
  protected:
   FakeClock clock;
-  std::shared_ptr<FakeBackend> backend = FakeBackend::create(running("1.6.6"));
+  std::shared_ptr<FakeBackend> backend = host_with_toolbar();
   host::App app = backend->app();
 
   void SetUp() override {
@@ -261,7 +270,7 @@ TEST_F(Updates, EveryFailureIsLoggedAnsweredAndClearsTheFlag) {
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
-    backend = FakeBackend::create(running("1.6.6"));
+    backend = host_with_toolbar();
     app = backend->app();
     c.arrange(*backend);
     obtest::StdoutCapture log;
