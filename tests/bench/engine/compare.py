@@ -86,7 +86,8 @@ def cpu_ticks(pids):
 
 
 def voluntary_switches(pids):
-    total = 0
+    """Voluntary context switches of every thread of the processes, as {(pid, tid): count}."""
+    counts = {}
     for pid in pids:
         try:
             tasks = os.listdir(f"/proc/{pid}/task")
@@ -95,8 +96,8 @@ def voluntary_switches(pids):
         for task in tasks:
             for line in read(f"/proc/{pid}/task/{task}/status").splitlines():
                 if line.startswith("voluntary_ctxt_switches:"):
-                    total += int(line.split()[1])
-    return total
+                    counts[(pid, task)] = int(line.split()[1])
+    return counts
 
 
 def memory(root):
@@ -121,7 +122,10 @@ def idle(root, seconds):
     ticks_after, switches_after = cpu_ticks(pids_after), voluntary_switches(pids_after)
     elapsed = time.monotonic() - began
     used = sum(t - ticks.get(pid, 0) for pid, t in ticks_after.items()) / CLOCK_TICKS
-    return 100.0 * used / elapsed, (switches_after - switches) / elapsed
+    # Per thread: the engine's worker threads come and go, and a thread that ended took its count
+    # with it, so only what the threads alive at the end did within the window is counted.
+    woke = sum(n - switches.get(task, 0) for task, n in switches_after.items())
+    return 100.0 * used / elapsed, woke / elapsed
 
 
 # --- what is run ---------------------------------------------------------------------------------
