@@ -8,7 +8,8 @@ then once more on the same profile (the warm start). Both are timed by the same 
   - idle CPU of the whole process tree (web, network and other helper processes included) and its
     voluntary context switches per second, over the idle window, after a short settling time;
   - PSS and RSS of the tree, summed from smaps_rollup, after the idle window and after navigating;
-  - five navigations of the browser view to loopback pages: for the program through its page command
+  - 20 navigations of the browser view to loopback pages (the five pages in turn, four times; the
+    median of five moved by tens of percent from run to run): for the program through its page command
     nav_go and the host's navigate operation, as the address field does; for the bare engine a plain
     load of the URL. Each is timed from the request to the page's load finished, and also from the
     engine's load started to finished.
@@ -34,6 +35,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e", "app"))
 from harness import App, LoopbackSite  # noqa: E402  (the end-to-end tests' program runner and web site)
 EXTENSION = os.path.join(ROOT, "extensions", "hjbaemnkpcfgoildhjbaemnkpcfgoild")
 VIEWS = 5
+NAVIGATIONS = 20
 WAIT = 180.0  # generous: a cold WebKit start on a loaded machine can take a while
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 MIB = 1024.0  # smaps_rollup counts in kB
@@ -253,7 +255,7 @@ def measure(subject, probe, site, args):
             figures["idle CPU (% of a core)"], figures["idle wakeups (voluntary switches/s)"] = idle(
                 run.app.proc.pid, args.idle)
             figures["PSS after start-up (MiB)"], figures["RSS after start-up (MiB)"] = memory(run.app.proc.pid)
-            trips = [run.navigate(site.url(f"/nav/{n}.html")) for n in range(5)]
+            trips = [run.navigate(site.url(f"/nav/{n % 5}.html")) for n in range(NAVIGATIONS)]
             figures["navigation, request to loaded (ms)"] = statistics.median(t[0] for t in trips)
             figures["navigation, engine started to loaded (ms)"] = statistics.median(t[1] for t in trips)
             time.sleep(args.settle)
