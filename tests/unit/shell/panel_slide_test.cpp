@@ -68,6 +68,13 @@ class PanelSlide : public ShellTest {
     auto sizes = browser_sizes(backend->ops());
     return !sizes.empty() && sizes.back() == "900,816";
   }
+  // The last step of an opening slide is laid out in full: the browser area narrowed, and the panel
+  // placed and sized after it. Waiting for the narrowing alone could stop between the two, with the
+  // panel's last position still to come from the slide's thread.
+  bool slid_in() const {
+    const std::vector<Op> ops = backend->ops();
+    return narrowed() && ops.back().kind == "set_view_size" && ops.back().label == "panel";
+  }
   bool hidden() const { return count(backend->ops(), "hide_view", "panel") > 0; }
 
   // Opens the panel from closed and lets the slide run until the progress is about `p` (1.0: to the
@@ -77,7 +84,7 @@ class PanelSlide : public ShellTest {
     settle_asleep(1);
     if (p >= 1.0) {
       clock.advance(260ms);
-      settle_until([&] { return narrowed(); });
+      settle_until([&] { return slid_in(); });
     } else {
       clock.advance(time_to_reach(p));
       settle_asleep(1);
@@ -116,11 +123,11 @@ TEST_F(PanelSlide, OpenFromClosedShowsThePanelAndSlidesItInOver260Ms) {
   // The first step runs at once; then one step after every 8 ms of fake time.
   settle_asleep(1);
   int advances = 0;
-  while (!narrowed()) {
+  while (!slid_in()) {
     ASSERT_LT(advances, 100);
     clock.advance(8ms);
     ++advances;
-    settle_until([&] { return clock.sleepers() >= 1 || narrowed(); });
+    settle_until([&] { return clock.sleepers() >= 1 || slid_in(); });
   }
   // The first step at or past 260 ms is the one at 264 ms.
   EXPECT_EQ(advances, 33);
@@ -227,9 +234,9 @@ TEST_F(PanelSlide, ReopeningDuringACloseStopsTheCloseWithoutHiding) {
   // Only one of the two woken slides laid out.
   EXPECT_EQ(count(backend->ops(), "set_view_position", "panel"), 1u);
 
-  for (int i = 0; i < 100 && !narrowed(); ++i) {
+  for (int i = 0; i < 100 && !slid_in(); ++i) {
     clock.advance(8ms);
-    settle_until([&] { return clock.sleepers() >= 1 || narrowed(); });
+    settle_until([&] { return clock.sleepers() >= 1 || slid_in(); });
   }
   ASSERT_TRUE(narrowed());
   EXPECT_EQ(shell::panel_progress(), 1.0);
