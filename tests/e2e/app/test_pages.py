@@ -27,6 +27,21 @@ def site_grid_colours(wid):
     return len(screen_colours(x, y + 600, width, 250))
 
 
+def saved_in_profiles(home, text):
+    """Whether a file of the program's web profiles holds `text` as the engine's page storage writes
+    it (UTF-16): a choice a page has saved is on disk then, and survives the program's end."""
+    wanted = text.encode("utf-16-le")
+    for root, _, files in os.walk(os.path.join(home, ".local", "share")):
+        for name in files:
+            try:
+                with open(os.path.join(root, name), "rb") as f:
+                    if wanted in f.read():
+                        return True
+            except OSError:
+                continue
+    return False
+
+
 def grid_shown(wid):
     return site_grid_colours(wid) > 50
 
@@ -65,12 +80,20 @@ class PagesTest(unittest.TestCase):
             wid = app.focus()
             light = wait_until(lambda: toolbar_background(wid) if toolbar_background(wid) == "#f1f3f1" else None,
                                what="the light toolbar")
-            click(wid, 400, TOOLBAR_HEIGHT // 2)
-            key("Tab")  # from the address field to the theme selector
-            key("n")    # the one theme whose name starts with N
-            wait_until(lambda: toolbar_background(wid) == "#272c36",
-                       what=f"the nord toolbar; it is {toolbar_background(wid)}")
+
+            # Keys typed while the click is still moving the keyboard to the toolbar would go to the
+            # start page instead, so the choice is made again until it shows; "n" again keeps nord.
+            def picked():
+                if toolbar_background(wid) == "#272c36":
+                    return True
+                click(wid, 400, TOOLBAR_HEIGHT // 2)
+                key("Tab")  # from the address field to the theme selector
+                key("n")    # the one theme whose name starts with N
+                return False
+            wait_until(picked, interval=2, what=f"the nord toolbar; it is {toolbar_background(wid)}")
             self.assertNotEqual(light, "#272c36")
+            # The test ends the program at once, as a signal would: only what is on disk by then counts.
+            wait_until(lambda: saved_in_profiles(self.home, "nord"), what="the choice saved by the toolbar page")
         with App(BINARY, home=self.home) as app:
             wid = app.focus()
             wait_until(lambda: toolbar_background(wid) == "#272c36",
