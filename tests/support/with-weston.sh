@@ -22,7 +22,10 @@ weston --backend=x11-backend.so --use-pixman --xwayland --socket=wayland-ob --wi
 weston_pid=$!
 display=
 for _ in $(seq 300); do
-  display=$(sed -n 's/.*xserver listening on display \(:[0-9][0-9]*\).*/\1/p' "$log" 2>/dev/null | head -n 1)
+  # Until weston has made its log, reading it fails; under set -e and pipefail that failure must not
+  # end the script, so it is read without a pipe and its failure is an empty answer.
+  display=$(sed -n 's/.*xserver listening on display \(:[0-9][0-9]*\).*/\1/p' "$log" 2>/dev/null || true)
+  display=${display%%$'\n'*}
   [ -n "$display" ] && [ -S "$runtime/wayland-ob" ] && break
   if ! kill -0 "$weston_pid" 2>/dev/null; then
     echo "with-weston: weston ended:" >&2
