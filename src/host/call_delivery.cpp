@@ -3,6 +3,13 @@
 #include <utility>
 
 namespace host {
+namespace {
+
+bool is_event_command(std::string_view command) {
+  return command == kEventListen || command == kEventUnlisten || command == kEventEmit || command == kEventEmitTo;
+}
+
+}  // namespace
 
 void OnceResponder::resolve(const Json& value) {
   if (claim() && inner_) inner_->resolve(value);
@@ -17,10 +24,6 @@ std::string refusal_text(std::string_view command, std::string_view view_label) 
 }
 
 std::string not_found_text(std::string_view command) { return "command " + std::string(command) + " not found"; }
-
-bool is_event_command(std::string_view command) {
-  return command == kEventListen || command == kEventUnlisten || command == kEventEmit || command == kEventEmitTo;
-}
 
 void EventCommands::answer(Call& call, const EventTargets& targets) {
   const std::string command = call.command;

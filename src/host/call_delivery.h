@@ -35,18 +35,15 @@ std::string refusal_text(std::string_view command, std::string_view view_label);
 // The rejection of a call that the command handler does not know.
 std::string not_found_text(std::string_view command);
 
-// The event commands (listen, unlisten, emit, emit_to), which the host answers itself: the
-// application's command handler never sees them.
-bool is_event_command(std::string_view command);
-
 // What the event commands reach: the views there are, and sending one of them an event.
 struct EventTargets {
   std::function<std::vector<std::string>()> labels;
   std::function<Status(std::string_view label, std::string_view event, const Json& payload)> emit;
 };
 
-// The host's side of the event commands: a listener id for each listen, and events sent to one view
-// or to every view. The pages keep their listeners themselves.
+// The host's side of the event commands (listen, unlisten, emit, emit_to), which the application's
+// command handler never sees: a listener id for each listen, and events sent to one view or to every
+// view. The pages keep their listeners themselves.
 class EventCommands {
  public:
   void answer(Call& call, const EventTargets& targets);

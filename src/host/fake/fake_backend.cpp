@@ -603,7 +603,8 @@ void FakeBackend::queue_script_outcome(const std::string& view, ScriptOutcome ou
 // Backend: events, posts and services.
 
 Status FakeBackend::emit_to_view(std::string_view label, std::string_view event, const Json& payload) {
-  // An event for a view with no listener is lost, as on the real host: never an error.
+  // As on the real host, an event for a view with no listener is lost, and a view that is not there
+  // is an error.
   std::string args = std::string(event) + " " + base::json_dump(payload);
   return change("emit_to_view", std::string(label), std::move(args), [this, to = std::string(label)]() -> Status {
     if (!find_view(to)) return missing_view(to);
