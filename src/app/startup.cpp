@@ -73,7 +73,7 @@ base::Status setup_app(host::App& app) {
 
   host::ViewBuilder browser = host::new_view_builder("browser", std::string("start.html"));
   host::set_view_extensions_folder(browser, extensions);
-  host::set_view_browser_extensions(browser, true);
+  host::set_view_kind(browser, host::ViewKind::Web);
   host::set_view_new_window_handler(browser, on_browser_new_window);
   host::set_view_page_load_handler(browser,
                                    [app](const host::View& view, const base::Url& address, host::PageLoadPhase phase) {
@@ -85,7 +85,7 @@ base::Status setup_app(host::App& app) {
   const shortcuts::Keys keys = shortcuts::load_keys();
   const base::Url panel_address = panel_start_address();
   host::ViewBuilder panel_builder = host::new_view_builder("panel", panel_address);
-  host::set_view_browser_extensions(panel_builder, true);
+  host::set_view_kind(panel_builder, host::ViewKind::ExtensionPage);
   host::add_view_init_script(panel_builder, shortcuts::keys_script(keys) + "\n" + panel_shim_script());
   host::set_view_new_window_handler(panel_builder, [app](const base::Url& address, const host::WindowFeatures& f) {
     return on_panel_new_window(app, address, f);

@@ -2,6 +2,7 @@
 // handle operations, each of which forwards to the platform's Backend by label.
 
 #include "host/backend.h"
+#include "host/own_pages.h"
 
 #include <mutex>
 #include <utility>
@@ -25,11 +26,13 @@ ViewBuilder new_view_builder(std::string label, std::variant<std::string, Url> p
   ViewBuilder b;
   b.label = std::move(label);
   b.page = std::move(page);
+  const Url* address = std::get_if<Url>(&b.page);
+  b.kind = !address || is_own_origin(*address) ? ViewKind::OwnPage : ViewKind::Web;
   return b;
 }
 void set_view_data_folder(ViewBuilder& b, Path folder) { b.data_folder = std::move(folder); }
 void set_view_extensions_folder(ViewBuilder& b, Path folder) { b.extensions_folder = std::move(folder); }
-void set_view_browser_extensions(ViewBuilder& b, bool on) { b.browser_extensions = on; }
+void set_view_kind(ViewBuilder& b, ViewKind kind) { b.kind = kind; }
 void add_view_init_script(ViewBuilder& b, std::string script) { b.init_scripts.push_back(std::move(script)); }
 void set_view_new_window_handler(ViewBuilder& b, NewWindowHandler h) { b.new_window_handler = std::move(h); }
 void set_view_page_load_handler(ViewBuilder& b, PageLoadHandler h) { b.page_load_handler = std::move(h); }

@@ -23,13 +23,35 @@ struct WindowFeatures {
 using NewWindowHandler = std::function<NewWindowDecision(const Url& address, const WindowFeatures&)>;
 using PageLoadHandler = std::function<void(const View& view, const Url& address, PageLoadPhase)>;
 
+// What a view is made for. The host works out from it alone which web process the view shares, what
+// the extension runtime attaches to it and where its pages may take it; the program's own loads
+// (its first page, navigate_view, reload_view) are the program's choice and never refused.
+enum class ViewKind {
+  // The program's own pages (obrinthal://app/...). Its pages go nowhere else: a link, a script, a
+  // form, a redirect, a step through history or a drop that leads elsewhere is refused before it
+  // starts, and it takes no dropped links or files. Own-page views of one profile that open no
+  // pop-ups share one web process.
+  OwnPage,
+  // The pages of the extensions installed in its profile (chrome-extension://<id>/...), with the
+  // extension interface `chrome`. Its pages stay on the origin of its first page, as own pages stay
+  // on theirs; its scripts open windows without a click, through its new-window handler.
+  ExtensionPage,
+  // The browser area: ordinary web pages, as a browser shows them, and the start page. A link
+  // dropped on it loads there. A document of another origin than the own one cannot take it, or a
+  // new window, to an obrinthal: address; steps through its history may cross the start page. With
+  // an extensions folder, those extensions are installed in its profile, act on its pages, and it
+  // saves downloads.
+  Web,
+};
+
 struct ViewBuilder {
   std::string label;
   // An embedded page by relative name ("index.html", optionally with a fragment), or an external URL.
   std::variant<std::string, Url> page;
+  // By the page until set: an own page makes an own-page view, anything else a web view.
+  ViewKind kind = ViewKind::OwnPage;
   std::optional<Path> data_folder;
-  std::optional<Path> extensions_folder;
-  bool browser_extensions = false;
+  std::optional<Path> extensions_folder;  // a web view's extensions
   std::vector<std::string> init_scripts;  // main frame only, at document start
   NewWindowHandler new_window_handler;
   PageLoadHandler page_load_handler;
@@ -38,7 +60,7 @@ struct ViewBuilder {
 ViewBuilder new_view_builder(std::string label, std::variant<std::string, Url> page);
 void set_view_data_folder(ViewBuilder& b, Path folder);
 void set_view_extensions_folder(ViewBuilder& b, Path folder);
-void set_view_browser_extensions(ViewBuilder& b, bool on);
+void set_view_kind(ViewBuilder& b, ViewKind kind);
 void add_view_init_script(ViewBuilder& b, std::string script);
 void set_view_new_window_handler(ViewBuilder& b, NewWindowHandler h);
 void set_view_page_load_handler(ViewBuilder& b, PageLoadHandler h);

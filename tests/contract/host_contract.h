@@ -16,12 +16,15 @@
 //   std::string web_page()   the address of an ordinary web page that show() can load
 //   host::Json invoke(const std::string& label, const std::string& command, const host::Json& args)
 //       a call as the page shown in the view makes it: {"ok": value} or {"err": text}
+//   void page_navigates(const std::string& label, hostcontract::PageNavigation how, const std::string& to)
+//       the page shown in the view sets a navigation to `to` going, as `how` says, without waiting
 //
 // A host's file instantiates the suite:
 //   INSTANTIATE_TYPED_TEST_SUITE_P(Fake, HostContract, ::testing::Types<FakeHost>);
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <mutex>
@@ -33,10 +36,19 @@
 #include <vector>
 
 #include "host/host.h"
+#include "support/stdout_capture.h"
 
 namespace hostcontract {
 
 inline constexpr const char* kEnded = "the main loop has ended";
+
+// How a page sets a navigation going.
+enum class PageNavigation {
+  Link,           // a link followed
+  Script,         // a script setting `location`
+  Form,           // a form sent
+  NewWindowLink,  // a link that opens a new window
+};
 
 template <class Host>
 class HostContract : public Host {
@@ -273,10 +285,61 @@ TYPED_TEST_P(HostContract, OnlyAGrantedViewShowingAnOwnPageReachesTheHandler) {
   EXPECT_EQ(this->handled(), (std::vector<std::string>{"toolbar echo", "toolbar unknown"}));
 }
 
+// A view made for own pages keeps to them; the browser area goes where a browser goes, except from a
+// web page to an own address. Each refusal is logged once, and the view keeps its page.
+TYPED_TEST_P(HostContract, APageLeadsItsViewOnlyWhereTheViewWasMadeToGo) {
+  this->start();
+  const std::string own = "obrinthal://app/index.html";
+  const std::string web = this->web_page();
+  ASSERT_TRUE(this->show("toolbar", own));
+  ASSERT_TRUE(this->show("browser", web));
+  const std::string elsewhere = web + "?elsewhere";
+
+  struct Case {
+    const char* view;
+    PageNavigation how;
+    std::string to;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"toolbar", PageNavigation::Link, elsewhere, false},
+      {"toolbar", PageNavigation::Script, elsewhere, false},
+      {"toolbar", PageNavigation::Form, elsewhere, false},
+      {"toolbar", PageNavigation::Script, "obrinthal://app:8080/index.html", false},
+      {"browser", PageNavigation::Link, own, false},
+      {"browser", PageNavigation::Script, "obrinthal://app/start.html", false},
+      {"browser", PageNavigation::Form, own, false},
+      {"browser", PageNavigation::NewWindowLink, own, false},
+      {"toolbar", PageNavigation::Link, own + "?again", true},
+      {"browser", PageNavigation::Script, elsewhere, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.view) + " to " + c.to);
+    const host::View view(this->app(), c.view);
+    const std::string before = host::view_url(view).value().href();
+    const std::string refusal = std::string("view ") + c.view + ": navigation to " + c.to + " refused";
+    obtest::StdoutCapture capture;
+    auto refusals = [&] {
+      const auto lines = capture.messages();
+      return std::count(lines.begin(), lines.end(), refusal);
+    };
+    auto shown = [&] {
+      auto address = host::view_url(view);
+      return address ? address->href() : std::string();
+    };
+    this->page_navigates(c.view, c.how, c.to);
+    ASSERT_TRUE(this->pump_until([&] { return refusals() > 0 || shown() == c.to; }));
+    capture.restore();
+    EXPECT_EQ(refusals(), c.allowed ? 0 : 1);
+    EXPECT_EQ(shown(), c.allowed ? c.to : before);
+  }
+}
+
 REGISTER_TYPED_TEST_SUITE_P(HostContract, PostsRunOnTheMainThreadInTheOrderTheyWerePosted,
                             AQueryFromAnotherThreadWaitsForTheMainThreadsAnswer, OnTheMainThreadWorkAndQueriesRunAtOnce,
                             OnceTheLoopHasEndedPostsFailAndAWaitingQueryReturns,
                             AMissingViewOrWindowIsAnErrorOfThatOneOperation,
-                            OnlyAGrantedViewShowingAnOwnPageReachesTheHandler);
+                            OnlyAGrantedViewShowingAnOwnPageReachesTheHandler,
+                            APageLeadsItsViewOnlyWhereTheViewWasMadeToGo);
 
 }  // namespace hostcontract

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/log.h"
 #include "host/call_delivery.h"
 #include "host/fake/fake_host.h"
 #include "host/own_pages.h"
@@ -456,13 +457,16 @@ Result<View> FakeBackend::add_child_view(const Window& w, ViewBuilder b, Logical
                    [this, app, window, label, b = std::move(b), pos, size]() -> Result<View> {
                      if (!find_window(window)) return Error{"window " + window + " not found"};
                      if (find_view(label)) return Error{"view " + label + " already exists"};
+                     const std::optional<Url> first = page_url(b.page);
+                     if (b.kind == ViewKind::OwnPage && !(first && is_own_origin(*first)))
+                       return Error{"view " + label + " is made for own pages, not " + page_text(b.page)};
                      FakeView v;
                      v.label = label;
                      v.window = window;
                      v.builder = b;
                      v.position = pos;
                      v.size = size;
-                     v.url = page_url(b.page);
+                     v.url = first;
                      views_[label] = std::move(v);
                      return View(app, label);
                    });
@@ -726,9 +730,25 @@ void FakeBackend::fire_page_load(const std::string& view, const Url& address, Pa
   if (handler) handler(View(app(), view), address, phase);
 }
 
+// As the real host's guard: the view's kind, the page it was made with and the page it shows decide.
+bool FakeBackend::page_navigates(const std::string& view, NavigationCause cause, const Url& to) {
+  require_main("page_navigates");
+  std::lock_guard lock(state_mutex_);
+  FakeView* v = find_view(view);
+  if (!v) throw std::logic_error("fake host: no view " + view);
+  const Url first = page_url(v->builder.page).value_or(to);
+  if (!navigation_allowed(v->builder.kind, first, Navigation{cause, to, v->url})) {
+    base::log_line(navigation_refusal(view, to));
+    return false;
+  }
+  if (cause != NavigationCause::NewWindow) v->url = to;
+  return true;
+}
+
 std::optional<NewWindowDecision> FakeBackend::request_new_window(const std::string& view, const Url& address,
                                                                  const WindowFeatures& features) {
   require_main("request_new_window");
+  if (!page_navigates(view, NavigationCause::NewWindow, address)) return NewWindowDecision::Deny;
   NewWindowHandler handler;
   {
     std::lock_guard lock(state_mutex_);

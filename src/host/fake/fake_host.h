@@ -71,6 +71,10 @@
 //   holds the answer.
 //   Events of the window, page loads and new-window requests: fire_window_event, fire_page_load,
 //   request_new_window, called on the main thread.
+//   Navigations a page sets going: page_navigates("toolbar", NavigationCause::Link, address) asks
+//   the host's navigation decision, as the real host does before the engine starts one: allowed, the
+//   view shows the address; refused, it keeps its page and the refusal is logged. A new-window
+//   request passes the same decision before the view's handler sees it.
 
 #include <chrono>
 #include <condition_variable>
@@ -93,6 +97,7 @@
 #include "base/thread_check.h"
 #include "host/backend.h"
 #include "host/call_delivery.h"
+#include "host/navigation_policy.h"
 
 namespace host::fake {
 
@@ -291,7 +296,10 @@ class FakeBackend final : public Backend, public std::enable_shared_from_this<Fa
   // --- events the platform would deliver (main thread)
   void fire_window_event(const std::string& window, const WindowEvent& event);
   void fire_page_load(const std::string& view, const Url& address, PageLoadPhase phase);
-  // The view's new-window handler's decision, or nothing when it has none.
+  // Whether the host lets the navigation of the view's page go on; allowed, the view shows `to`.
+  bool page_navigates(const std::string& view, NavigationCause cause, const Url& to);
+  // Deny when the host refuses the window; otherwise the view's new-window handler's decision, or
+  // nothing when it has none.
   std::optional<NewWindowDecision> request_new_window(const std::string& view, const Url& address,
                                                       const WindowFeatures& features = {});
   // A page's call, judged by the view's current address (own page or not) and its label.

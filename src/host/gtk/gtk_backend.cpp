@@ -234,6 +234,8 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
   if (find_view(b.label)) return Error{"view " + b.label + " already exists"};
   auto address = page_address(b.page);
   if (!address) return address.error();
+  if (b.kind == ViewKind::OwnPage && !is_own_origin(*address))
+    return Error{"view " + b.label + " is made for own pages, not " + address->href()};
 
   std::optional<extensions::LoadedExtensions> loaded;
   if (b.extensions_folder) {
@@ -259,14 +261,13 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
   }
 
   // A content manager of its own: the script-message signal carries no view, so the manager that
-  // received a message is what names the view. A view made for the own pages, without extensions or
-  // pop-ups, joins the web process of the profile's other such views: each process costs tens of
-  // MiB, and pages that are all ours gain nothing from being kept apart. The engine's related-view
-  // constructor would also hand over the related view's content manager and settings; naming the
-  // related view as a property keeps both the view's own.
-  const bool own_pages =
-      !b.browser_extensions && !b.extensions_folder && !b.new_window_handler && is_own_origin(*address);
-  HostView* related = own_pages ? own_pages_view((*profile)->context.get()) : nullptr;
+  // received a message is what names the view. An own-page view that opens no pop-ups joins the web
+  // process of the profile's other such views: each process costs tens of MiB, and pages that are all
+  // ours gain nothing from being kept apart; a pop-up would bring its pages into that process. The
+  // engine's related-view constructor would also hand over the related view's content manager and
+  // settings; naming the related view as a property keeps both the view's own.
+  const bool shares_own_pages_process = b.kind == ViewKind::OwnPage && !b.new_window_handler;
+  HostView* related = shares_own_pages_process ? own_pages_view((*profile)->context.get()) : nullptr;
   auto content = glib::adopt(webkit_user_content_manager_new());
   // The related view brings its web context along; the engine refuses both properties at once.
   auto web_view =
@@ -274,11 +275,11 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
                                                         "user-content-manager", content.get(), nullptr)
                                          : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", (*profile)->context.get(),
                                                         "user-content-manager", content.get(), nullptr)));
-  // A view with browser extensions either is the browser area of the extensions installed with it,
-  // or shows their pages. The extension pages' own scripts go first, so that `chrome` is there for
-  // the view's initialization scripts; their links open through the new-window handler.
-  const bool browser_area = b.browser_extensions && b.extensions_folder;
-  const bool shows_extension_pages = b.browser_extensions && !b.extensions_folder && runtime;
+  // The browser area of the extensions installed with it, or a view of their pages. The extension
+  // pages' own scripts go first, so that `chrome` is there for the view's initialization scripts;
+  // their links open through the new-window handler.
+  const bool browser_area = b.kind == ViewKind::Web && b.extensions_folder;
+  const bool shows_extension_pages = b.kind == ViewKind::ExtensionPage && runtime;
   if (browser_area) {
     if (auto attached = runtime->attach_browser_view(web_view.get()); !attached) return attached.error();
     save_downloads_of(web_view.get());
@@ -295,7 +296,10 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
 
   auto record = std::make_unique<HostView>(b.label, w.label(), std::move(web_view), std::move(content), pos);
   HostView& view = *record;
-  if (own_pages) view.join(related ? related->own_pages_process() : std::make_shared<OwnPagesProcess>());
+  if (shares_own_pages_process) view.join(related ? related->own_pages_process() : std::make_shared<OwnPagesProcess>());
+  auto guard = std::make_shared<NavigationGuard>(b.label, b.kind, *address);
+  for (gulong id : NavigationGuard::attach(view.web_view(), guard)) view.track(view.web_view(), id);
+  view.set_guard(guard);
   // A view that no grant names, whatever page it shows, gets no channel: what its pages send, pop-ups
   // and frames included, never reaches this process, so no flood and no huge message costs it anything.
   if (view_holds_grant(context_->grants, b.label, true)) {
@@ -309,8 +313,8 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
   }
   watch_loads(view, std::move(b.page_load_handler));
   if (b.new_window_handler)
-    view.track(view.web_view(), popups_.watch(view.web_view(), std::move(b.new_window_handler)));
-  if (!browser_area) trim_own_page_menus(view);
+    view.track(view.web_view(), popups_.watch(view.web_view(), std::move(b.new_window_handler), guard));
+  if (b.kind != ViewKind::Web) trim_own_page_menus(view);
 
   // Each view paints into an X window of its own, so the X server clips overlapping views by their
   // stacking; GDK's client-side child windows let a view lower down paint over one above it.
@@ -328,6 +332,7 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
   gtk_widget_show(view.widget());
   views_.push_back(std::move(record));
   restack();
+  view.guard().expect_host_load(*address);
   webkit_web_view_load_uri(view.web_view(), address->href().c_str());
   return View(w.app(), view.label());
 }
@@ -468,6 +473,7 @@ Status GtkBackend::navigate_view(const std::string& label, const Url& address) {
   return tell([=, this]() -> Status {
     auto v = view_or_error(label);
     if (!v) return v.error();
+    (*v)->guard().expect_host_load(address);
     webkit_web_view_load_uri((*v)->web_view(), address.href().c_str());
     return base::ok();
   });

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/glib/gobject.h"
+#include "host/gtk/navigation_guard.h"
 #include "host/host.h"
 
 namespace host::gtk {
@@ -31,6 +32,9 @@ class HostView {
   HostView& operator=(const HostView&) = delete;
 
   const std::string& label() const { return label_; }
+  // What stands in front of the view's navigations; set once, as the view is made.
+  NavigationGuard& guard() const { return *guard_; }
+  void set_guard(std::shared_ptr<NavigationGuard> guard) { guard_ = std::move(guard); }
   const std::string& window_label() const { return window_label_; }
   WebKitWebView* web_view() const { return view_.get(); }
   WebKitUserContentManager* content() const { return content_.get(); }
@@ -73,6 +77,7 @@ class HostView {
   glib::Owned<WebKitUserContentManager> content_;
   LogicalPosition position_;
   std::optional<Url> committed_;
+  std::shared_ptr<NavigationGuard> guard_;
   std::shared_ptr<OwnPagesProcess> own_pages_process_;
   bool strayed_ = false;
   uint64_t focused_at_ = 0;

@@ -40,19 +40,20 @@ int clamp_start(int opener, int extent, int area_start, int area_extent) {
 
 }  // namespace
 
-gulong Popups::watch(WebKitWebView* opener, NewWindowHandler decide) {
-  return glib::connect(
-      opener, "create",
-      [this, decide = std::move(decide)](WebKitWebView* from, WebKitNavigationAction* action) -> GtkWidget* {
-        return create(from, action, decide);
-      });
+gulong Popups::watch(WebKitWebView* opener, NewWindowHandler decide, std::shared_ptr<NavigationGuard> guard) {
+  return glib::connect(opener, "create",
+                       [this, decide = std::move(decide), guard = std::move(guard)](
+                           WebKitWebView* from, WebKitNavigationAction* action) -> GtkWidget* {
+                         return create(from, action, decide, *guard);
+                       });
 }
 
-GtkWidget* Popups::create(WebKitWebView* opener, WebKitNavigationAction* action, const NewWindowHandler& decide) {
+GtkWidget* Popups::create(WebKitWebView* opener, WebKitNavigationAction* action, const NewWindowHandler& decide,
+                          const NavigationGuard& guard) {
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
   auto address = base::parse_url(uri ? uri : "");
-  if (!address) return nullptr;
+  if (!address || !guard.allows_new_window(*address)) return nullptr;
   // The engine fills the new view's window features only after this answer, so the handler sees
   // none; the window is sized from them when it is shown.
   if (decide(*address, WindowFeatures{}) != NewWindowDecision::Allow) return nullptr;
@@ -70,7 +71,9 @@ GtkWidget* Popups::create(WebKitWebView* opener, WebKitNavigationAction* action,
                           type != WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
   if (opener_window) gtk_window_get_size(opener_window, &popup.opener_size.width, &popup.opener_size.height);
   open_.push_back(std::move(popup));
-  watch(view, decide);
+  auto popup_guard = guard.for_popup(*address);
+  NavigationGuard::attach(view, popup_guard);
+  watch(view, decide, popup_guard);
   glib::connect(view, "ready-to-show", [this](WebKitWebView* v) { show(v); });
   glib::connect(view, "close", [this](WebKitWebView* v) { close(v); });
   glib::connect(view, "notify::title", [this](WebKitWebView* v, GParamSpec*) { retitle(v); });

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "host/glib/gobject.h"
+#include "host/gtk/navigation_guard.h"
 #include "host/host.h"
 
 namespace host::gtk {
@@ -28,8 +29,9 @@ class Popups {
   Popups(const Popups&) = delete;
   Popups& operator=(const Popups&) = delete;
 
-  // Answers the `create` signal of `opener` with `decide`; returns the handler id.
-  gulong watch(WebKitWebView* opener, NewWindowHandler decide);
+  // Answers the `create` signal of `opener` with `decide`, once `guard`, the opener's, allows the
+  // window; returns the handler id.
+  gulong watch(WebKitWebView* opener, NewWindowHandler decide, std::shared_ptr<NavigationGuard> guard);
   void close_all();
 
  private:
@@ -41,7 +43,8 @@ class Popups {
     GdkRectangle opener_size{0, 0, 0, 0};              // the opener window's size when it asked
   };
 
-  GtkWidget* create(WebKitWebView* opener, WebKitNavigationAction* action, const NewWindowHandler& decide);
+  GtkWidget* create(WebKitWebView* opener, WebKitNavigationAction* action, const NewWindowHandler& decide,
+                    const NavigationGuard& guard);
   void show(WebKitWebView* view);
   void retitle(WebKitWebView* view);
   void close(WebKitWebView* view);

@@ -36,13 +36,13 @@ class BridgeTest : public hosttest::HostTest {
 
     auto browser = host::new_view_builder("browser", std::string("index.html"));
     host::set_view_extensions_folder(browser, OB_BUNDLED_EXTENSIONS);
-    host::set_view_browser_extensions(browser, true);
+    host::set_view_kind(browser, host::ViewKind::Web);
     host::set_view_new_window_handler(browser, shell::on_browser_new_window);
     add_view(*window_, std::move(browser), {0, 44}, {900, 816});
 
     const host::App a = app();
     auto panel = host::new_view_builder("panel", shell::panel_start_address());
-    host::set_view_browser_extensions(panel, true);
+    host::set_view_kind(panel, host::ViewKind::ExtensionPage);
     host::add_view_init_script(panel,
                                shortcuts::keys_script(shortcuts::load_keys()) + "\n" + shell::panel_shim_script());
     host::set_view_new_window_handler(panel, [a](const base::Url& address, const host::WindowFeatures& f) {

@@ -39,6 +39,27 @@ class GtkHost : public HostTest {
     add_view(host::Window(app(), "main"), std::move(b));
     return wait_loaded(label, address);
   }
+  // The page's own script, run by the engine as the page's (a click it makes counts as the user's).
+  void page_navigates(const std::string& label, hostcontract::PageNavigation how, const std::string& to) {
+    const std::string target = host::Json(to).dump();
+    std::string script;
+    switch (how) {
+      case hostcontract::PageNavigation::Link:
+        script = "const a = document.createElement('a'); a.href = " + target + "; document.body.append(a); a.click();";
+        break;
+      case hostcontract::PageNavigation::Script: script = "location.href = " + target + ";"; break;
+      case hostcontract::PageNavigation::Form:
+        script = "const f = document.createElement('form'); f.method = 'post'; f.action = " + target +
+                 "; document.body.append(f); f.submit();";
+        break;
+      case hostcontract::PageNavigation::NewWindowLink:
+        script = "const a = document.createElement('a'); a.href = " + target +
+                 "; a.target = '_blank'; document.body.append(a); a.click();";
+        break;
+    }
+    ASSERT_TRUE(host::eval_in_view(host::View(app(), label), "{" + script + "}").ok());
+  }
+
   std::string web_page() {
     server_.serve("/web.html", "<!doctype html><p>web</p>");
     return server_.url("/web.html");

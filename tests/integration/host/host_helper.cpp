@@ -79,6 +79,7 @@ host::SetupCallback scenario(const std::string& name, const std::string& argumen
     return [argument](host::App& app) -> host::Status {
       auto w = main_window(app);
       auto b = host::new_view_builder("browser", "index.html");
+      host::set_view_kind(b, host::ViewKind::Web);
       host::set_view_extensions_folder(b, argument);
       auto v = host::add_child_view(w, std::move(b), {0, 0}, {300, 200});
       if (!v) return v.error();

@@ -39,7 +39,7 @@ class PageMenuTest : public HostTest {
     auto browser = host::new_view_builder("browser", std::string("start.html"));
     host::set_view_data_folder(browser, temp_ / "web");
     host::set_view_extensions_folder(browser, temp_ / "extensions");
-    host::set_view_browser_extensions(browser, true);
+    host::set_view_kind(browser, host::ViewKind::Web);
     add_view(window, std::move(browser), {0, 100}, {400, 200});
     ASSERT_TRUE(wait_js("toolbar", "document.readyState === 'complete' && !!document.getElementById('field')"));
     ASSERT_TRUE(wait_js("browser", "document.readyState === 'complete'"));

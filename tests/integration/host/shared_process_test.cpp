@@ -190,7 +190,7 @@ TEST_F(SharedProcessTest, TheBrowserAreaKeepsItsOwnProcessAndItsPopupsArriveAsIt
   auto b = host::new_view_builder("browser", "start.html");
   host::set_view_data_folder(b, profile_);
   host::set_view_extensions_folder(b, temp_ / "extensions");
-  host::set_view_browser_extensions(b, true);
+  host::set_view_kind(b, host::ViewKind::Web);
   host::set_view_new_window_handler(
       b, [](const host::Url&, const host::WindowFeatures&) { return host::NewWindowDecision::Allow; });
   add_view(*window_, std::move(b), {0, 100}, {400, 300});

@@ -307,7 +307,7 @@ TEST_F(ViewsTest, TheExtensionsFolderIsReadWhenTheViewIsMade) {
     auto b = host::new_view_builder("browser-" + std::to_string(n), "index.html");
     host::set_view_data_folder(b, temp_ / ("profile-" + std::to_string(n++)));
     host::set_view_extensions_folder(b, folder);
-    host::set_view_browser_extensions(b, true);
+    host::set_view_kind(b, host::ViewKind::Web);
     auto made = host::add_child_view(*window_, std::move(b), {}, {10, 10});
     std::error_code ignored;
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
@@ -342,7 +342,7 @@ TEST_F(ViewsTest, ViewsWithBrowserExtensionsShowTheExtensionPagesOfTheirProfile)
   auto browser = host::new_view_builder("browser", "index.html");
   host::set_view_data_folder(browser, profile);
   host::set_view_extensions_folder(browser, temp_ / "extensions");
-  host::set_view_browser_extensions(browser, true);
+  host::set_view_kind(browser, host::ViewKind::Web);
   add_view(*window_, std::move(browser), {0, 0}, {200, 100});
 
   // The view's own initialization script already finds `chrome`; a view of the same profile
@@ -352,7 +352,7 @@ TEST_F(ViewsTest, ViewsWithBrowserExtensionsShowTheExtensionPagesOfTheirProfile)
   for (auto [label, on] : {std::pair{"panel", true}, std::pair{"plain", false}}) {
     auto b = host::new_view_builder(label, base::parse_url(address).value());
     host::set_view_data_folder(b, profile);
-    host::set_view_browser_extensions(b, on);
+    host::set_view_kind(b, on ? host::ViewKind::ExtensionPage : host::ViewKind::Web);
     host::add_view_init_script(b, init);
     add_view(*window_, std::move(b), {on ? 200.0 : 400.0, 0}, {200, 100});
   }
@@ -369,7 +369,7 @@ TEST_F(ViewsTest, ViewsWithBrowserExtensionsShowTheExtensionPagesOfTheirProfile)
     auto b = host::new_view_builder(label, "index.html");
     host::set_view_data_folder(b, profile);
     host::set_view_extensions_folder(b, folder);
-    host::set_view_browser_extensions(b, true);
+    host::set_view_kind(b, host::ViewKind::Web);
     EXPECT_EQ(host::add_child_view(*window_, std::move(b), {0, 100}, {100, 100}).ok(), made) << label;
   }
 }

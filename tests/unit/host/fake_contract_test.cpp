@@ -33,6 +33,20 @@ class FakeHost : public ::testing::Test {
   }
   std::string web_page() { return "http://127.0.0.1:8000/web.html"; }
 
+  // The engine would ask the host before the navigation starts; the fake asks it at once.
+  void page_navigates(const std::string& label, hostcontract::PageNavigation how, const std::string& to) {
+    const auto cause = [how] {
+      switch (how) {
+        case hostcontract::PageNavigation::Link: return host::NavigationCause::Link;
+        case hostcontract::PageNavigation::Script: return host::NavigationCause::Other;
+        case hostcontract::PageNavigation::Form: return host::NavigationCause::Form;
+        case hostcontract::PageNavigation::NewWindowLink: return host::NavigationCause::NewWindow;
+      }
+      return host::NavigationCause::Other;
+    }();
+    (void)backend_->page_navigates(label, cause, base::parse_url(to).value());
+  }
+
   host::Json invoke(const std::string& label, const std::string& command, const host::Json& args) {
     auto page = backend_->invoke(label, command, args);
     if (!pump_until([&] { return page->answered(); })) return {{"err", "did not settle"}};

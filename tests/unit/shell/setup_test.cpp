@@ -98,17 +98,17 @@ TEST_F(Setup, AppMainBuildsTheWindowAndItsFiveViewsAndLaysThemOut) {
     const char* label;
     std::optional<std::filesystem::path> data_folder;
     std::optional<std::filesystem::path> extensions_folder;
-    bool browser_extensions;
+    host::ViewKind kind;
     bool new_window_handler;
     bool visible;
     host::LogicalPosition position;
     host::LogicalSize size;
   } expected[] = {
-      {"toolbar", toolbar_profile(), std::nullopt, false, false, true, {0, 0}, {1280, 44}},
-      {"browser", std::nullopt, extensions_folder(), true, true, true, {0, 44}, {1280, 816}},
-      {"panel", std::nullopt, std::nullopt, true, true, false, {1280, 44}, {380, 816}},
-      {"extmenu", toolbar_profile(), std::nullopt, false, false, false, {952, 40}, {320, 120}},
-      {"shortcuts", toolbar_profile(), std::nullopt, false, false, false, {0, 44}, {440, 360}},
+      {"toolbar", toolbar_profile(), std::nullopt, host::ViewKind::OwnPage, false, true, {0, 0}, {1280, 44}},
+      {"browser", std::nullopt, extensions_folder(), host::ViewKind::Web, true, true, {0, 44}, {1280, 816}},
+      {"panel", std::nullopt, std::nullopt, host::ViewKind::ExtensionPage, true, false, {1280, 44}, {380, 816}},
+      {"extmenu", toolbar_profile(), std::nullopt, host::ViewKind::OwnPage, false, false, {952, 40}, {320, 120}},
+      {"shortcuts", toolbar_profile(), std::nullopt, host::ViewKind::OwnPage, false, false, {0, 44}, {440, 360}},
   };
   for (const Expected& e : expected) {
     SCOPED_TRACE(e.label);
@@ -116,7 +116,7 @@ TEST_F(Setup, AppMainBuildsTheWindowAndItsFiveViewsAndLaysThemOut) {
     ASSERT_TRUE(v);
     EXPECT_EQ(v->builder.data_folder, e.data_folder);
     EXPECT_EQ(v->builder.extensions_folder, e.extensions_folder);
-    EXPECT_EQ(v->builder.browser_extensions, e.browser_extensions);
+    EXPECT_EQ(v->builder.kind, e.kind);
     EXPECT_EQ(static_cast<bool>(v->builder.new_window_handler), e.new_window_handler);
     EXPECT_EQ(v->visible, e.visible);
     EXPECT_EQ(v->position.x, e.position.x);
