@@ -26,8 +26,7 @@ bool web_view_allows(const Navigation& navigation) {
     case NavigationCause::Link:
     case NavigationCause::Form:
     case NavigationCause::Other:
-    case NavigationCause::NewWindow:
-      return navigation.from && is_own_origin(*navigation.from);
+    case NavigationCause::NewWindow: return navigation.from && is_own_origin(*navigation.from);
   }
   return false;
 }
@@ -36,8 +35,7 @@ bool web_view_allows(const Navigation& navigation) {
 
 bool navigation_allowed(ViewKind kind, const Url& first_page, const Navigation& navigation) {
   switch (kind) {
-    case ViewKind::Web:
-      return web_view_allows(navigation);
+    case ViewKind::Web: return web_view_allows(navigation);
     case ViewKind::OwnPage:
     case ViewKind::ExtensionPage:
       // The program's loads are its own choice, a reload shows what is there, and a new window is

@@ -2,7 +2,6 @@
 
 #include "base/log.h"
 #include "host/glib/gobject.h"
-#include "host/navigation_policy.h"
 
 namespace host::gtk {
 namespace {
@@ -10,17 +9,12 @@ namespace {
 NavigationCause cause_of(WebKitNavigationAction* action) {
   if (webkit_navigation_action_is_redirect(action)) return NavigationCause::Redirect;
   switch (webkit_navigation_action_get_navigation_type(action)) {
-    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
-      return NavigationCause::Link;
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return NavigationCause::Link;
     case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
-    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
-      return NavigationCause::Form;
-    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
-      return NavigationCause::History;
-    case WEBKIT_NAVIGATION_TYPE_RELOAD:
-      return NavigationCause::Reload;
-    case WEBKIT_NAVIGATION_TYPE_OTHER:
-      break;
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return NavigationCause::Form;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return NavigationCause::History;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD: return NavigationCause::Reload;
+    case WEBKIT_NAVIGATION_TYPE_OTHER: break;
   }
   return NavigationCause::Other;
 }
@@ -57,11 +51,13 @@ gboolean NavigationGuard::decide(WebKitPolicyDecision* decision, WebKitPolicyDec
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     // Frames and the rest are the engine's to judge; the view's own page is the host's.
     if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
-    navigation.cause = NavigationCause::Response;
     WebKitURIResponse* answer = webkit_response_policy_decision_get_response(response);
     auto to = parsed(answer ? webkit_uri_response_get_uri(answer) : nullptr);
     if (!to) return FALSE;
     navigation.to = std::move(*to);
+    // The answer to the program's own load is the program's too.
+    navigation.cause = host_answer_ == navigation.to.href() ? NavigationCause::Host : NavigationCause::Response;
+    host_answer_.reset();
   } else {
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -76,6 +72,7 @@ gboolean NavigationGuard::decide(WebKitPolicyDecision* decision, WebKitPolicyDec
         navigation.cause != NavigationCause::Redirect && navigation.cause != NavigationCause::NewWindow;
     if (may_be_host_load && host_load_ == navigation.to.href()) {
       navigation.cause = NavigationCause::Host;
+      host_answer_ = std::move(host_load_);
       host_load_.reset();
     }
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/navigation_policy.h"
 
 namespace host::gtk {
 
@@ -41,8 +42,9 @@ class NavigationGuard {
   std::string label_;
   ViewKind kind_;
   Url first_page_;
-  std::optional<Url> committed_;  // the page the view last committed: the document that asks
-  std::optional<std::string> host_load_;
+  std::optional<Url> committed_;            // the page the view last committed: the document that asks
+  std::optional<std::string> host_load_;    // the program's load the engine has yet to ask about
+  std::optional<std::string> host_answer_;  // the program's load whose answer is yet to come
 };
 
 }  // namespace host::gtk

@@ -347,6 +347,18 @@ def click(window_id, x, y):
     subprocess.run(["xdotool", "mousemove", "--window", window_id, str(x), str(y), "click", "1"], check=True)
 
 
+# The toolbar's address field, in the window.
+ADDRESS_FIELD = (400, 22)
+
+
+def enter_address(window_id, address):
+    """Types `address` over what the toolbar's address field holds and presses Enter."""
+    click(window_id, *ADDRESS_FIELD)
+    key("ctrl+a")
+    type_text(address)
+    key("Return")
+
+
 class LoopbackSite:
     """A small web site on 127.0.0.1: path -> (content type, body)."""
 

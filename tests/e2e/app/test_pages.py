@@ -7,8 +7,8 @@ import shutil
 import tempfile
 import unittest
 
-from harness import (App, LoopbackSite, click, key, screen_colours, toolbar_background, type_text, wait_until,
-                     window_geometry)
+from harness import (App, LoopbackSite, click, enter_address, key, screen_colours, toolbar_background, type_text,
+                     wait_until, window_geometry)
 
 BINARY = os.environ["OB_APP_BINARY"]
 TOOLBAR_HEIGHT = 44
@@ -67,10 +67,7 @@ class PagesTest(unittest.TestCase):
             wid = app.focus()
             # The toolbar page is ready once it has painted its light theme.
             wait_until(lambda: toolbar_background(wid) == "#f1f3f1", what="the light toolbar")
-            click(wid, 400, TOOLBAR_HEIGHT // 2)
-            key("ctrl+a")
-            type_text(self.site.url("/"))
-            key("Return")
+            enter_address(wid, self.site.url("/"))
             wait_until(lambda: app.title() == "Obrinthal \u2013 127.0.0.1",
                        what=f"the loopback title; the window reads {app.title()!r}")
             self.assertIsNone(app.proc.poll(), app.stderr)

@@ -1,6 +1,11 @@
 #include "fixture_pages.h"
 
+#include <gtest/gtest.h>
 #include <sodium.h>
+
+#include <fstream>
+
+#include "host/extensions/extension.h"
 
 namespace hosttest {
 
@@ -66,6 +71,16 @@ host::GrantTable grant(std::initializer_list<std::pair<std::string, std::vector<
     for (const auto& view : views) grants[command].push_back(host::CommandGrant{true, {}, {view}});
   }
   return grants;
+}
+
+std::string write_extension(const std::filesystem::path& extensions_folder) {
+  const auto folder = extensions_folder / "tiny";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "manifest.json") << R"({"name": "Tiny", "version": "1.0", "manifest_version": 3})";
+  std::ofstream(folder / "page.html") << "<!doctype html><title>tiny</title><p>tiny</p>";
+  auto loaded = host::extensions::load_extensions(extensions_folder);
+  EXPECT_TRUE(loaded.ok() && loaded->extensions.size() == 1);
+  return loaded.ok() && !loaded->extensions.empty() ? loaded->extensions.front().id : "";
 }
 
 }  // namespace hosttest

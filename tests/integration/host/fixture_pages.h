@@ -2,6 +2,7 @@
 // Own pages for the tests: a table of page texts behind the asset-provider interface, with the
 // script hashes computed here from the pages as written.
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +33,10 @@ std::string page(std::string_view body, std::string_view css = "html,body{margin
 
 // A context with the fixture pages, a policy like the application's and the given grants.
 host::Context fixture_context(std::map<std::string, std::string> pages, host::GrantTable grants);
+
+// An unpacked extension with one page (page.html, titled "tiny") in `extensions_folder`, a folder of
+// extensions of its own; returns its identifier, empty when it does not load.
+std::string write_extension(const std::filesystem::path& extensions_folder);
 
 // A `local` grant of each command to the given view labels.
 host::GrantTable grant(std::initializer_list<std::pair<std::string, std::vector<std::string>>> table);

@@ -41,6 +41,11 @@ void LoopbackServer::serve(const std::string& path, std::string html) {
   pages_[path] = std::move(html);
 }
 
+void LoopbackServer::redirect(const std::string& path, std::string location) {
+  std::lock_guard lock(mutex_);
+  redirects_[path] = std::move(location);
+}
+
 void LoopbackServer::hold(const std::string& path) {
   std::lock_guard lock(mutex_);
   held_ = path;
@@ -91,6 +96,7 @@ void LoopbackServer::answer(int fd) {
   }
   std::string body;
   bool found = false;
+  std::string location;
   {
     std::unique_lock lock(mutex_);
     ++requests_[path];
@@ -99,8 +105,12 @@ void LoopbackServer::answer(int fd) {
       body = it->second;
       found = true;
     }
+    if (auto it = redirects_.find(path); it != redirects_.end()) location = it->second;
   }
-  const std::string head = std::string(found ? "HTTP/1.0 200 OK" : "HTTP/1.0 404 Not Found") +
+  const std::string status = !location.empty() ? "HTTP/1.0 302 Found\r\nLocation: " + location
+                             : found           ? std::string("HTTP/1.0 200 OK")
+                                               : std::string("HTTP/1.0 404 Not Found");
+  const std::string head = status +
                            "\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"
                            "Content-Length: " +
                            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";

@@ -18,6 +18,8 @@ class LoopbackServer {
   ~LoopbackServer();
 
   void serve(const std::string& path, std::string html);
+  // Requests for `path` are sent on to `location` (302 Found).
+  void redirect(const std::string& path, std::string location);
   // Requests for `path` wait until release() before their answer.
   void hold(const std::string& path);
   void release();
@@ -34,6 +36,7 @@ class LoopbackServer {
   std::mutex mutex_;
   std::condition_variable released_;
   std::map<std::string, std::string> pages_;
+  std::map<std::string, std::string> redirects_;
   std::map<std::string, int> requests_;
   std::string held_;
   bool holding_ = false;

@@ -8,7 +8,6 @@
 
 #include "fixture_pages.h"
 #include "harness.h"
-#include "host/extensions/extension.h"
 
 namespace hosttest {
 namespace {
@@ -321,17 +320,6 @@ TEST_F(ViewsTest, TheExtensionsFolderIsReadWhenTheViewIsMade) {
       EXPECT_NE(made.error_text().find(c.error_part), std::string::npos) << c.name << ": " << made.error_text();
     }
   }
-}
-
-// An unpacked extension with one page, in a folder of extensions of its own.
-std::string write_extension(const std::filesystem::path& extensions_folder) {
-  const auto folder = extensions_folder / "tiny";
-  std::filesystem::create_directories(folder);
-  std::ofstream(folder / "manifest.json") << R"({"name": "Tiny", "version": "1.0", "manifest_version": 3})";
-  std::ofstream(folder / "page.html") << "<!doctype html><title>tiny</title><p>tiny</p>";
-  auto loaded = host::extensions::load_extensions(extensions_folder);
-  EXPECT_TRUE(loaded.ok() && loaded->extensions.size() == 1);
-  return loaded.ok() && !loaded->extensions.empty() ? loaded->extensions.front().id : "";
 }
 
 TEST_F(ViewsTest, ViewsWithBrowserExtensionsShowTheExtensionPagesOfTheirProfile) {

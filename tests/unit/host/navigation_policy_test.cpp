@@ -80,20 +80,20 @@ const Case kCases[] = {
      "http://127.0.0.1:8000/a.html", false},
     {"web, form from the web to an own page", ViewKind::Web, NavigationCause::Form, "obrinthal://app/start.html",
      "http://127.0.0.1:8000/a.html", false},
-    {"web, window from the web to an own page", ViewKind::Web, NavigationCause::NewWindow,
-     "obrinthal://app/start.html", "http://127.0.0.1:8000/a.html", false},
+    {"web, window from the web to an own page", ViewKind::Web, NavigationCause::NewWindow, "obrinthal://app/start.html",
+     "http://127.0.0.1:8000/a.html", false},
     {"web, any obrinthal address", ViewKind::Web, NavigationCause::Link, "obrinthal://elsewhere:1/x",
      "http://127.0.0.1:8000/a.html", false},
     {"web, link from a look-alike origin", ViewKind::Web, NavigationCause::Link, "obrinthal://app/start.html",
      "obrinthal://app:8080/index.html", false},
     {"web, redirect to an own page, even on the start page", ViewKind::Web, NavigationCause::Redirect,
      "obrinthal://app/start.html", "obrinthal://app/start.html", false},
-    {"web, an own page asked for before any page", ViewKind::Web, NavigationCause::Other,
-     "obrinthal://app/start.html", "", false},
+    {"web, an own page asked for before any page", ViewKind::Web, NavigationCause::Other, "obrinthal://app/start.html",
+     "", false},
     {"web, the start page links to the web", ViewKind::Web, NavigationCause::Link, "https://example.com/",
      "obrinthal://app/start.html", true},
-    {"web, the start page opens an own page", ViewKind::Web, NavigationCause::NewWindow,
-     "obrinthal://app/popup.html", "obrinthal://app/start.html", true},
+    {"web, the start page opens an own page", ViewKind::Web, NavigationCause::NewWindow, "obrinthal://app/popup.html",
+     "obrinthal://app/start.html", true},
     {"web, home from a web page", ViewKind::Web, NavigationCause::Host, "obrinthal://app/start.html",
      "http://127.0.0.1:8000/a.html", true},
     {"web, back to the start page", ViewKind::Web, NavigationCause::History, "obrinthal://app/start.html",
@@ -106,8 +106,7 @@ TEST(NavigationPolicy, EachKindOfViewGoesOnlyWhereItWasMadeToGo) {
   for (const Case& c : kCases) {
     const host::Url first = url(c.kind == ViewKind::ExtensionPage ? kPanelPage : "obrinthal://app/index.html");
     const std::optional<host::Url> from = *c.from ? std::optional(url(c.from)) : std::nullopt;
-    EXPECT_EQ(host::navigation_allowed(c.kind, first, host::Navigation{c.cause, url(c.to), from}), c.allowed)
-        << c.what;
+    EXPECT_EQ(host::navigation_allowed(c.kind, first, host::Navigation{c.cause, url(c.to), from}), c.allowed) << c.what;
   }
 }
 
