@@ -53,7 +53,9 @@ bool may_load(const Extension& extension, std::string_view path, const Requester
   auto asker = split_extension_address(requester.address);
   if (asker && asker->id == extension.id) return true;
   // The view's own navigation: in the side panel the program makes it; a view that has committed no
-  // page yet has no page of its own that could have asked for it.
+  // page yet has no page of its own that could have asked for it. In a view the runtime does not
+  // follow (a pop-up window) no committed page is known, and where its main frame may go is the
+  // navigation policy's to judge; its documents' own requests still get web-accessible files only.
   if (requester.main_document && (requester.extension_page_view || requester.address.empty())) return true;
   return web_accessible(extension, path, requester.address);
 }

@@ -155,19 +155,20 @@ class RuntimeState {
       out.address = origin;
       return out;
     }
-    forget_destroyed_views();
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    // A page's own requests can carry Upgrade-Insecure-Requests only as a cross-origin request, which
+    // names its origin; here it marks the load of a document.
+    const char* going_to = view ? webkit_web_view_get_uri(view) : nullptr;
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    out.main_document = headers && soup_message_headers_get_one(headers, "Upgrade-Insecure-Requests") && going_to &&
+                        uri && std::string_view(going_to) == uri;
+    // Of a view the runtime does not follow, no committed page is known here.
+    forget_destroyed_views();
     for (const auto* list : {&pages, &tabs}) {
       for (const auto& record : *list) {
         if (record->view.get().get() != view) continue;
         out.address = record->address;
         out.extension_page_view = list == &pages;
-        // A page's own requests can carry Upgrade-Insecure-Requests only as a cross-origin request,
-        // which names its origin; here it marks the load of a document.
-        const char* going_to = webkit_web_view_get_uri(view);
-        const char* uri = webkit_uri_scheme_request_get_uri(request);
-        out.main_document = headers && soup_message_headers_get_one(headers, "Upgrade-Insecure-Requests") && going_to &&
-                            uri && std::string_view(going_to) == uri;
         return out;
       }
     }

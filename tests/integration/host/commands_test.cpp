@@ -162,12 +162,16 @@ TEST_F(CommandsTest, AWebPageThatStartsLoadingAnOwnPageGainsNothing) {
   add_view(*window_, std::move(b));
   ASSERT_TRUE(wait_loaded("toolbar", server.url("/web.html")));
 
-  // The web page keeps calling from the moment it asks for the own page until it is replaced, so
-  // its calls span the whole provisional load.
+  // The web page keeps calling from the moment the view starts loading the own page until it is
+  // replaced, so its calls span the whole provisional load. (The page cannot go there itself: the
+  // engine keeps the own addresses from every page of another scheme.)
   run_js("toolbar",
          "const spam = () => { for (let i = 0; i < 20; i++)"
          "  window.__obDesktopHost.invoke('echo', {value: 'from the web page'}).catch(() => {}); };"
-         "spam(); setInterval(spam, 1); location.href = 'obrinthal://app/other.html'; true");
+         "spam(); setInterval(spam, 1); true");
+  ASSERT_TRUE(
+      host::navigate_view(*host::lookup_view(app(), "toolbar"), base::parse_url("obrinthal://app/other.html").value())
+          .ok());
   ASSERT_TRUE(wait_loaded("toolbar", "obrinthal://app/other.html"));
   EXPECT_EQ(invoke("toolbar", "echo", {{"value", "own"}}), Json({{"ok", "own"}}));
   ASSERT_EQ(calls().size(), 1u);
