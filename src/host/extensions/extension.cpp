@@ -123,6 +123,31 @@ base::Result<std::vector<ContentScriptEntry>> parse_content_scripts(const Json& 
   return entries;
 }
 
+// Version 3 lists objects with `resources` and `matches`; version 2 (the default) lists paths.
+base::Result<std::vector<WebAccessibleEntry>> parse_web_accessible(const Json& manifest, int version) {
+  std::vector<WebAccessibleEntry> entries;
+  auto it = manifest.find("web_accessible_resources");
+  if (it == manifest.end()) return entries;
+  if (!it->is_array()) return wrong_type("web_accessible_resources", "a list");
+  for (std::size_t i = 0; i < it->size(); ++i) {
+    const Json& body = (*it)[i];
+    const std::string where = "web_accessible_resources[" + std::to_string(i) + "]";
+    if (version < 3) {
+      if (!body.is_string()) return wrong_type(where, "a string");
+      entries.push_back({{body.get<std::string>()}, std::nullopt});
+      continue;
+    }
+    if (!body.is_object()) return wrong_type(where, "an object");
+    auto resources = string_list(body, "resources", where + ".resources", true);
+    if (!resources) return resources.error();
+    // An entry that names other extensions only (`extension_ids`) opens nothing to web pages.
+    auto matches = string_list(body, "matches", where + ".matches", false);
+    if (!matches) return matches.error();
+    entries.push_back({std::move(*resources), std::move(*matches)});
+  }
+  return entries;
+}
+
 base::Result<std::vector<std::string>> engine_patterns(const std::vector<std::string>& patterns) {
   std::vector<std::string> out;
   for (const std::string& pattern : patterns) {
@@ -162,8 +187,10 @@ base::Result<Manifest> parse_manifest(std::string_view text) {
   if (!version) return version.error();
   manifest.name = std::move(*name);
   manifest.version = std::move(*version);
+  int manifest_version = 2;
   if (auto mv = json.find("manifest_version"); mv != json.end()) {
     if (!mv->is_number_integer() || (*mv != 2 && *mv != 3)) return wrong_type("manifest_version", "2 or 3");
+    manifest_version = mv->get<int>();
   }
   if (auto key = json.find("key"); key != json.end()) {
     if (!key->is_string()) return wrong_type("key", "a string");
@@ -175,6 +202,9 @@ base::Result<Manifest> parse_manifest(std::string_view text) {
   auto scripts = parse_content_scripts(json);
   if (!scripts) return scripts.error();
   manifest.content_scripts = std::move(*scripts);
+  auto accessible = parse_web_accessible(json, manifest_version);
+  if (!accessible) return accessible.error();
+  manifest.web_accessible = std::move(*accessible);
   return manifest;
 }
 
@@ -196,7 +226,11 @@ base::Result<Extension> load_extension(const base::Path& folder) {
   auto id = extension_id_for(root, *manifest);
   if (!id) return id.error();
 
-  Extension extension{*id, root, manifest->name, manifest->version, manifest->commands, {}};
+  for (const WebAccessibleEntry& entry : manifest->web_accessible) {
+    if (!entry.matches) continue;
+    if (auto valid = engine_patterns(*entry.matches); !valid) return valid.error();
+  }
+  Extension extension{*id, root, manifest->name, manifest->version, manifest->commands, {}, manifest->web_accessible};
   for (const ContentScriptEntry& entry : manifest->content_scripts) {
     ContentScript script;
     auto allow = engine_patterns(entry.matches);

@@ -32,12 +32,21 @@ struct ContentScriptEntry {
   bool all_frames = false;
 };
 
+// One entry of the manifest's `web_accessible_resources`: files of the extension (paths relative to
+// its folder, '*' standing for any run of characters) that web pages may load. In manifest version 3
+// an entry names the pages by match patterns; in version 2 an entry is a plain path, open to every page.
+struct WebAccessibleEntry {
+  std::vector<std::string> resources;
+  std::optional<std::vector<std::string>> matches;  // nothing: every page
+};
+
 struct Manifest {
   std::string name;
   std::string version;
   std::optional<std::string> key;
   std::vector<Command> commands;  // in the order of their names
   std::vector<ContentScriptEntry> content_scripts;
+  std::vector<WebAccessibleEntry> web_accessible;
 };
 
 // A manifest is a page of settings; the largest in the browser's own store are a few kilobytes.
@@ -63,6 +72,7 @@ struct Extension {
   std::string version;
   std::vector<Command> commands;
   std::vector<ContentScript> content_scripts;
+  std::vector<WebAccessibleEntry> web_accessible;  // its match patterns known to be valid
 };
 
 // The identifier of the extension in `canonical_folder`: from the manifest's key when it has one,

@@ -1,5 +1,10 @@
 #include "host/extensions/match_pattern.h"
 
+#include <algorithm>
+#include <cctype>
+
+#include "base/url.h"
+
 namespace host::extensions {
 namespace {
 
@@ -53,6 +58,30 @@ base::Result<std::vector<std::string>> engine_patterns_for(std::string_view patt
     if (scheme == "*" || scheme == s) out.push_back(std::string(s) + "://" + std::string(host) + std::string(path));
   }
   return out;
+}
+
+bool pattern_names_page(std::string_view match_pattern, std::string_view address) {
+  auto patterns = engine_patterns_for(match_pattern);
+  auto page = base::parse_url(address);
+  if (!patterns || !page) return false;
+  const std::string host = page->hostname();
+  for (const std::string& pattern : *patterns) {
+    const std::size_t separator = pattern.find("://");
+    std::string pattern_host = pattern.substr(separator + 3, pattern.find('/', separator + 3) - separator - 3);
+    std::transform(pattern_host.begin(), pattern_host.end(), pattern_host.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (pattern.substr(0, separator) != page->scheme()) continue;
+    if (pattern_host == "*" || pattern_host == host) return true;
+    // "*.example.com" names example.com and every name below it.
+    if (pattern_host.starts_with("*.")) {
+      const std::string_view parent = std::string_view(pattern_host).substr(2);
+      if (host == parent ||
+          (host.size() > parent.size() && host.ends_with(parent) && host[host.size() - parent.size() - 1] == '.')) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 }  // namespace host::extensions

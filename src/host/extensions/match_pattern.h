@@ -16,4 +16,9 @@ namespace host::extensions {
 // pattern covers every port of that host. An error names what is malformed.
 base::Result<std::vector<std::string>> engine_patterns_for(std::string_view match_pattern);
 
+// Whether a page at `address` (an address or an origin) is one that the match pattern names, by its
+// scheme and host alone: what the pattern says of the path is not asked of a page, and, as above,
+// the port is not compared. A malformed pattern names no page.
+bool pattern_names_page(std::string_view match_pattern, std::string_view address);
+
 }  // namespace host::extensions

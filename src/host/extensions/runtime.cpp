@@ -61,10 +61,6 @@ void add_style_sheet(WebKitUserContentManager* manager, const std::string& sourc
   webkit_user_content_manager_add_style_sheet(manager, sheet.get());
 }
 
-bool is_web_address(std::string_view address) {
-  return address.starts_with("http://") || address.starts_with("https://");
-}
-
 // "scheme://host[:port]" of an address, or "" when it has no authority.
 std::string_view origin_of(std::string_view address) {
   const std::size_t authority = address.find("://");
@@ -147,6 +143,36 @@ class RuntimeState {
     for (auto* list : {&pages, &tabs}) {
       std::erase_if(*list, [](const std::shared_ptr<ViewRecord>& r) { return !r->view.get(); });
     }
+  }
+
+  // The asker of a request for an extension's file: the Origin header names the asking document
+  // exactly, and a request without one comes from a document of the view, judged by the address the
+  // view has committed (not the one it is going to, which a page could set by starting a navigation).
+  Requester requester_of(WebKitURISchemeRequest* request) {
+    Requester out;
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    if (const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr) {
+      out.address = origin;
+      return out;
+    }
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    // A page's own requests can carry Upgrade-Insecure-Requests only as a cross-origin request, which
+    // names its origin; here it marks the load of a document.
+    const char* going_to = view ? webkit_web_view_get_uri(view) : nullptr;
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    out.main_document = headers && soup_message_headers_get_one(headers, "Upgrade-Insecure-Requests") && going_to &&
+                        uri && std::string_view(going_to) == uri;
+    // Of a view the runtime does not follow, no committed page is known here.
+    forget_destroyed_views();
+    for (const auto* list : {&pages, &tabs}) {
+      for (const auto& record : *list) {
+        if (record->view.get().get() != view) continue;
+        out.address = record->address;
+        out.extension_page_view = list == &pages;
+        return out;
+      }
+    }
+    return out;
   }
 
   bool attached(const std::vector<std::shared_ptr<ViewRecord>>& list, WebKitWebView* view) const {
@@ -346,9 +372,15 @@ void connect_channel(WebKitUserContentManager* manager, const std::string& chann
 ExtensionRuntime::ExtensionRuntime(WebKitWebContext* context, std::vector<Extension> extensions,
                                    const base::Path& profile_folder)
     : state_(std::make_shared<RuntimeState>(std::move(extensions), profile_folder / "extension-storage")) {
-  ExtensionFolders folders;
-  for (const Extension& extension : state_->extensions) folders.emplace(extension.id, extension.folder);
-  register_extension_scheme(context, std::move(folders));
+  std::weak_ptr<RuntimeState> state = state_;
+  register_extension_scheme(context, SchemeSource{[state](std::string_view id) -> const Extension* {
+                                                    auto runtime = state.lock();
+                                                    return runtime ? runtime->find(id) : nullptr;
+                                                  },
+                                                  [state](WebKitURISchemeRequest* request) {
+                                                    auto runtime = state.lock();
+                                                    return runtime ? runtime->requester_of(request) : Requester{};
+                                                  }});
 }
 
 ExtensionRuntime::~ExtensionRuntime() = default;

@@ -15,21 +15,28 @@ void fail_request(WebKitURISchemeRequest* request, GIOErrorEnum code, const std:
   webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
-void answer(WebKitURISchemeRequest* request, const ExtensionFolders& folders) {
+void answer(WebKitURISchemeRequest* request, const SchemeSource& source) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   auto address = split_extension_address(uri ? uri : "");
-  auto folder = address ? folders.find(address->id) : folders.end();
-  if (folder == folders.end()) {
+  const Extension* extension = address ? source.extension(address->id) : nullptr;
+  if (!extension) {
     fail_request(request, G_IO_ERROR_NOT_FOUND, "no such extension");
     return;
   }
-  ResourceLookup found = resolve_url_path(folder->second, address->path);
+  ResourceLookup found = resolve_url_path(extension->folder, address->path);
   if (found.outcome == ResourceLookup::Outcome::Refused) {
     fail_request(request, G_IO_ERROR_PERMISSION_DENIED, found.reason);
     return;
   }
   if (found.outcome == ResourceLookup::Outcome::NotFound) {
     fail_request(request, G_IO_ERROR_NOT_FOUND, found.reason);
+    return;
+  }
+  // A file the asker may not load answers as one that is not there, so that a page learns nothing
+  // of what the extension holds.
+  if (!may_load(*extension, found.file.lexically_relative(extension->folder).generic_string(),
+                source.requester(request))) {
+    fail_request(request, G_IO_ERROR_NOT_FOUND, "no such file");
     return;
   }
   auto bytes = base::read_file(found.file, kMaxResourceBytes);
@@ -45,6 +52,12 @@ void answer(WebKitURISchemeRequest* request, const ExtensionFolders& folders) {
   // The type is the engine's; scripts that read the response's headers see it only among them.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", type.c_str());
+  // Only an asker that may_load allowed gets here, and a cross-origin request names its origin, so
+  // it was judged exactly: a web page that reaches a web-accessible file may also read it by fetch.
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  // Whether a file may be had depends on who asks, so the engine may not hand a copy it keeps to
+  // another page: an image a matching page loaded would otherwise reach the next page from memory.
+  soup_message_headers_append(headers, "Cache-Control", "no-store");
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
@@ -66,7 +79,7 @@ std::optional<ExtensionAddress> split_extension_address(std::string_view address
   return out;
 }
 
-void register_extension_scheme(WebKitWebContext* context, ExtensionFolders folders) {
+void register_extension_scheme(WebKitWebContext* context, SchemeSource source) {
   const std::string scheme(kExtensionScheme);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
@@ -74,9 +87,9 @@ void register_extension_scheme(WebKitWebContext* context, ExtensionFolders folde
   webkit_web_context_register_uri_scheme(
       context, scheme.c_str(),
       [](WebKitURISchemeRequest* request, gpointer data) {
-        glib::guarded("the extension runtime", [&] { answer(request, *static_cast<const ExtensionFolders*>(data)); });
+        glib::guarded("the extension runtime", [&] { answer(request, *static_cast<const SchemeSource*>(data)); });
       },
-      new ExtensionFolders(std::move(folders)), [](gpointer data) { delete static_cast<ExtensionFolders*>(data); });
+      new SchemeSource(std::move(source)), [](gpointer data) { delete static_cast<SchemeSource*>(data); });
 }
 
 }  // namespace host::extensions

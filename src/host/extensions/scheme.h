@@ -3,20 +3,17 @@
 
 #include <webkit2/webkit2.h>
 
-#include <map>
-#include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "base/paths.h"
+#include "host/extensions/access.h"
+#include "host/extensions/extension.h"
 
 namespace host::extensions {
 
 inline constexpr std::string_view kExtensionScheme = "chrome-extension";
-
-// Extension identifier -> its canonical folder.
-using ExtensionFolders = std::map<std::string, base::Path, std::less<>>;
 
 // The identifier and the still-encoded path of a chrome-extension: address; nothing for another one.
 struct ExtensionAddress {
@@ -25,8 +22,16 @@ struct ExtensionAddress {
 };
 std::optional<ExtensionAddress> split_extension_address(std::string_view address);
 
-// Registers the scheme on the context (secure, CORS-enabled, answered from `folders`). A context
-// takes one handler per scheme, so this is called once per context.
-void register_extension_scheme(WebKitWebContext* context, ExtensionFolders folders);
+// What the scheme asks of the runtime for each request: the extension of an identifier (null when
+// none is installed) and who is asking.
+struct SchemeSource {
+  std::function<const Extension*(std::string_view id)> extension;
+  std::function<Requester(WebKitURISchemeRequest*)> requester;
+};
+
+// Registers the scheme on the context (secure, CORS-enabled), answered from each extension's folder
+// to those that may_load allows. A context takes one handler per scheme, so this is called once per
+// context.
+void register_extension_scheme(WebKitWebContext* context, SchemeSource source);
 
 }  // namespace host::extensions

@@ -50,6 +50,11 @@ void register_own_scheme(WebKitWebContext* web_context, std::shared_ptr<const Co
   const std::string scheme(kOwnScheme);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  // Only documents of the own scheme may load or frame its addresses: the engine refuses every other
+  // page (web pages, extension pages) before a request is made, as a browser keeps its internal pages
+  // from the web. Registering the scheme as local would do that too, but would also let the own pages
+  // load file: addresses.
+  webkit_security_manager_register_uri_scheme_as_display_isolated(security, scheme.c_str());
 }
 
 }  // namespace host::gtk

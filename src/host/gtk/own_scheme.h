@@ -10,8 +10,9 @@
 namespace host::gtk {
 
 // Registers the own scheme on `web_context`, answering from `context`'s assets with each page's
-// content type and Content-Security-Policy; marks the own scheme secure and CORS-enabled. The
-// extension scheme belongs to the profile's extension runtime.
+// content type and Content-Security-Policy; marks the own scheme secure, CORS-enabled and display-isolated
+// (no page of another scheme can load or frame an own address). The extension scheme belongs to the
+// profile's extension runtime.
 void register_own_scheme(WebKitWebContext* web_context, std::shared_ptr<const Context> context);
 
 }  // namespace host::gtk

@@ -162,9 +162,9 @@ TEST_F(CommandsTest, AWebPageThatStartsLoadingAnOwnPageGainsNothing) {
   add_view(*window_, std::move(b));
   ASSERT_TRUE(wait_loaded("toolbar", server.url("/web.html")));
 
-  // A web page may not ask for an own page itself; the program's load of one is the same to the
-  // page. It keeps calling from the moment the load is asked for until it is replaced, so its calls
-  // span the whole provisional load.
+  // The web page keeps calling from the moment the program asks the view for the own page until it
+  // is replaced, so its calls span the whole provisional load. (The page cannot go there itself: the
+  // engine keeps own addresses from pages of another scheme, and the host refuses the navigation.)
   run_js("toolbar",
          "const spam = () => { for (let i = 0; i < 20; i++)"
          "  window.__obDesktopHost.invoke('echo', {value: 'from the web page'}).catch(() => {}); };"

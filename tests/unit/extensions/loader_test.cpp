@@ -79,6 +79,9 @@ TEST(LoaderTest, BrokenExtensionsAreSkippedAndTheOthersLoad) {
       R"({"name": "x", "version": "1", "content_scripts": [{"matches": ["<all_urls>"], "js": ["../a-good/manifest.json"]}]})");
   root.write("g-bad-pattern/manifest.json",
              R"({"name": "x", "version": "1", "content_scripts": [{"matches": ["http://*foo/*"], "js": []}]})");
+  root.write("gb-bad-accessible-pattern/manifest.json",
+             R"({"name": "x", "version": "1", "manifest_version": 3,
+                 "web_accessible_resources": [{"resources": ["a.png"], "matches": ["http://*foo/*"]}]})");
   root.write("h-bad-key/manifest.json", R"({"name": "x", "version": "1", "key": "%%%"})");
   root.write("i-same-key-1/manifest.json", R"({"name": "x", "version": "1", "key": "AAECAw=="})");
   root.write("j-same-key-2/manifest.json", R"({"name": "y", "version": "1", "key": "AAECAw=="})");
@@ -95,7 +98,8 @@ TEST(LoaderTest, BrokenExtensionsAreSkippedAndTheOthersLoad) {
     EXPECT_FALSE(s.reason.empty()) << s.folder;
   }
   EXPECT_EQ(skipped, (std::vector<std::string>{"b-no-manifest", "c-not-json", "d-wrong-types", "e-missing-script",
-                                               "f-escaping-script", "g-bad-pattern", "h-bad-key", "j-same-key-2"}));
+                                               "f-escaping-script", "g-bad-pattern", "gb-bad-accessible-pattern",
+                                               "h-bad-key", "j-same-key-2"}));
 }
 
 // What lies in the extensions folder is read without waiting and within each file's limit; an

@@ -52,6 +52,29 @@ TEST(ManifestTest, ReadsCommandsAndContentScripts) {
   EXPECT_EQ(second.exclude_matches, (std::vector<std::string>{"https://x.example.com/*"}));
 }
 
+TEST(ManifestTest, ReadsWebAccessibleResourcesInBothForms) {
+  auto v3 = parse_manifest(R"({"manifest_version": 3, "name": "x", "version": "1",
+    "web_accessible_resources": [{"resources": ["images/*.png", "page.html"], "matches": ["https://*.example.com/*"]},
+                                 {"resources": ["other.js"], "extension_ids": ["pppppppppppppppppppppppppppppppp"]}]})");
+  ASSERT_TRUE(v3.ok()) << v3.error_text();
+  ASSERT_EQ(v3->web_accessible.size(), 2u);
+  EXPECT_EQ(v3->web_accessible[0].resources, (std::vector<std::string>{"images/*.png", "page.html"}));
+  EXPECT_EQ(v3->web_accessible[0].matches, (std::vector<std::string>{"https://*.example.com/*"}));
+  EXPECT_EQ(v3->web_accessible[1].matches, std::vector<std::string>{});  // names no web page
+
+  for (const char* text :
+       {R"({"manifest_version": 2, "name": "x", "version": "1",
+                               "web_accessible_resources": ["images/*.png", "page.html"]})",
+        R"({"name": "x", "version": "1", "web_accessible_resources": ["images/*.png", "page.html"]})"}) {
+    auto v2 = parse_manifest(text);
+    ASSERT_TRUE(v2.ok()) << v2.error_text();
+    ASSERT_EQ(v2->web_accessible.size(), 2u);
+    EXPECT_EQ(v2->web_accessible[1].resources, (std::vector<std::string>{"page.html"}));
+    EXPECT_FALSE(v2->web_accessible[1].matches.has_value());  // every page
+  }
+  EXPECT_TRUE(parse_manifest(R"({"name": "x", "version": "1"})")->web_accessible.empty());
+}
+
 TEST(ManifestTest, RefusesTextThatIsNotAManifest) {
   struct Case {
     const char* text;
@@ -86,6 +109,17 @@ TEST(ManifestTest, RefusesTextThatIsNotAManifest) {
        "\"content_scripts[0].run_at\""},
       {R"({"name": "x", "version": "1", "content_scripts": [{"matches": [], "all_frames": "yes"}]})",
        "\"content_scripts[0].all_frames\""},
+      {R"({"name": "x", "version": "1", "web_accessible_resources": "a.png"})", "\"web_accessible_resources\""},
+      // Version 2 lists paths, version 3 objects; each refuses the other's form.
+      {R"({"name": "x", "version": "1", "web_accessible_resources": [{"resources": ["a.png"]}]})",
+       "\"web_accessible_resources[0]\""},
+      {R"({"name": "x", "version": "1", "manifest_version": 3, "web_accessible_resources": ["a.png"]})",
+       "\"web_accessible_resources[0]\""},
+      {R"({"name": "x", "version": "1", "manifest_version": 3, "web_accessible_resources": [{"matches": []}]})",
+       "\"web_accessible_resources[0].resources\""},
+      {R"({"name": "x", "version": "1", "manifest_version": 3,
+           "web_accessible_resources": [{"resources": ["a.png"], "matches": "<all_urls>"}]})",
+       "\"web_accessible_resources[0].matches\""},
   };
   for (const Case& c : cases) {
     auto manifest = parse_manifest(c.text);
