@@ -3,7 +3,6 @@ still leaves it: a typed address, Home, Reload and Back each end that process an
 and the toolbar, in a process of its own, keeps answering."""
 
 import os
-import subprocess
 import unittest
 
 from harness import App, LoopbackSite, click, key, toolbar_background, type_text, wait_until, window_colour
@@ -48,15 +47,14 @@ class HungPageTest(unittest.TestCase):
         key(combo)
 
     def notice_hang(self, app):
-        """Moves the pointer over the page, input the engine times, until it says the page's process
-        does not answer."""
+        """Clicks the page, input the engine times (a mere pointer move is not), until it says the
+        page's process does not answer."""
         def noticed():
             if "view browser: web process not responding" in app.messages():
                 return True
-            for x in (600, 680):
-                subprocess.run(["xdotool", "mousemove", "--window", self.wid, str(x), str(PAGE_POINT[1])], check=True)
+            click(self.wid, *PAGE_POINT)
             return False
-        wait_until(noticed, interval=1, what=f"the hang noticed; the log reads {app.messages()}")
+        wait_until(noticed, interval=2, what=f"the hang noticed; the log reads {app.messages()}")
 
     def test_each_request_to_leave_a_hung_page_ends_its_process_and_is_carried_out(self):
         other = lambda: f"http://localhost:{self.site.port}/other.html"  # noqa: E731
@@ -64,38 +62,45 @@ class HungPageTest(unittest.TestCase):
         cases = [
             # name, whether the engine has found the process unresponsive before the request, the
             # request, what the log line says it ended the process to do, what shows once it is done
-            ("an address of another site, once the hang is known", True, lambda: self.go_to(other()), "go to localhost",
-             shows_other),
+            ("an address of another site, once the hang is known", True, lambda: self.go_to(other()),
+             "go to localhost", shows_other),
             ("an address, while the hang is still unnoticed", False, lambda: self.go_to(other()), "go to localhost",
              shows_other),
             ("Home", False, lambda: click(self.wid, *HOME_BUTTON), "go to app",
              lambda: self.page_colour() not in (RED, BLUE, GREEN)),
             ("Reload by its key", False, lambda: self.toolbar_key("F5"), "reload",
-             lambda: len(self.site.requests("/spinning")) == 2),
+             lambda: len(self.site.requests("/spinning")) > self.spun),
             ("Back by its key", False, lambda: self.toolbar_key("alt+Left"), "go back",
              lambda: self.page_colour() == BLUE),
         ]
-        for name, noticed_first, request, named, shown in cases:
-            self.site = LoopbackSite({"/first.html": coloured_page(BLUE), "/other.html": coloured_page(GREEN),
-                                      "/spin.html": SPINNING})
-            self.addCleanup(self.site.close)
-            with self.subTest(name), App(BINARY) as app:
-                self.wid = app.focus()
-                wait_until(lambda: toolbar_background(self.wid) == "#f1f3f1", what="the light toolbar")
-                self.go_to(self.site.url("/first.html"))
-                wait_until(lambda: self.page_colour() == BLUE, what="the first page")
-                self.go_to(self.site.url("/spin.html"))
-                wait_until(lambda: self.site.requests("/spinning"), what="the page's script taking its process")
-                if noticed_first:
-                    self.notice_hang(app)
-                request()
-                app.wait_for_message(f"^view browser: web process not responding, ended to {named}$")
-                wait_until(shown, what=f"the request carried out; the page shows {self.page_colour()}")
-                # Only the browser area's process ended: the toolbar still takes an address.
-                self.go_to(self.site.url("/first.html"))
-                wait_until(lambda: self.page_colour() == BLUE, what="the first page again")
-                self.assertFalse([m for m in app.messages() if "web process ended" in m])
-                self.assertIsNone(app.proc.poll(), app.stderr)
+        self.site = LoopbackSite({"/first.html": coloured_page(BLUE), "/other.html": coloured_page(GREEN),
+                                  "/spin.html": SPINNING})
+        self.addCleanup(self.site.close)
+        # One run for every case: each page that takes the process over comes after the process
+        # that the case before ended, so a process started afresh is ended as well.
+        with App(BINARY) as app:
+            self.wid = app.focus()
+            wait_until(lambda: toolbar_background(self.wid) == "#f1f3f1", what="the light toolbar")
+            for name, noticed_first, request, named, shown in cases:
+                with self.subTest(name):
+                    line = f"view browser: web process not responding, ended to {named}"
+                    ended_before = app.messages().count(line)
+                    self.go_to(self.site.url("/first.html"))
+                    wait_until(lambda: self.page_colour() == BLUE, what="the first page")
+                    spun_before = len(self.site.requests("/spinning"))
+                    self.go_to(self.site.url("/spin.html"))
+                    wait_until(lambda: len(self.site.requests("/spinning")) > spun_before,
+                               what="the page's script taking its process")
+                    self.spun = len(self.site.requests("/spinning"))
+                    if noticed_first:
+                        self.notice_hang(app)
+                    request()
+                    wait_until(lambda: app.messages().count(line) > ended_before,
+                               what=f"the line {line!r}; the log reads {app.messages()}")
+                    wait_until(shown, what=f"the request carried out; the page shows {self.page_colour()}")
+            # Only the browser area's process ever ended: the toolbar took every address and key.
+            self.assertFalse([m for m in app.messages() if "web process ended" in m])
+            self.assertIsNone(app.proc.poll(), app.stderr)
 
 
 if __name__ == "__main__":
