@@ -24,9 +24,9 @@
 //   Every operation is recorded as it takes effect: Op{kind, label, args, error}, kind being the
 //   operation's role name. `ops()` reads, `take_ops()` reads and clears, `ops_of({kinds})` filters.
 //   args by kind: create_window "title,W,H" (logical) | add_child_view "window,page,x,y,w,h" |
-//   set_view_position "x,y" | set_view_size "w,h" | navigate_view href | step_view_history "back" or "forward" |
-//   eval_in_view script |
-//   native_execute_script script | set_window_title title | emit_to_view "event payload-json" |
+//   set_view_position "x,y" | set_view_size "w,h" | navigate_view href | eval_in_view script |
+//   step_view_history "back" or "forward" | native_execute_script script | set_window_title title |
+//   emit_to_view "event payload-json" |
 //   register_hotkey "Ctrl+Alt+Shift+Super+KeyX" (present modifiers only) | others "".
 //   Numbers are written in their shortest exact form ("1280", "1066.6666666666667").
 //   Lookups (lookup_view, lookup_window, view_window), hotkeys_available and app_context are not

@@ -29,7 +29,8 @@ class HungPageTest : public HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    for (const char* path : {"/first.html", "/second.html", "/third.html"}) server_.serve(path, "<!doctype html><p>page</p>");
+    for (const char* path : {"/first.html", "/second.html", "/third.html"})
+      server_.serve(path, "<!doctype html><p>page</p>");
     server_.serve("/spinning", "");
     start(fixture_context({{"/index.html", page("<p>toolbar</p>")}}, grant({})));
     auto window = make_window("main", {1000, 600});
