@@ -477,7 +477,7 @@ Status GtkBackend::step_view_history(const std::string& label, HistoryStep step)
 // when the engine finds out only later (it times its own requests, this one too), the request that
 // is still unanswered then has the process ended (watch_process). A process that answers settles the
 // request, and nothing ends it.
-Status GtkBackend::leave_page(const std::string& label, PageRequest request) {
+Status GtkBackend::leave_page(const std::string& label, const PageRequest& request) {
   return tell([=, this]() -> Status {
     auto v = view_or_error(label);
     if (!v) return v.error();

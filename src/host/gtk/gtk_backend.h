@@ -100,7 +100,7 @@ class GtkBackend final : public Backend, public std::enable_shared_from_this<Gtk
   void watch_loads(HostView& view, PageLoadHandler handler);
   void trim_own_page_menus(HostView& view);
   void watch_process(HostView& view);
-  Status leave_page(const std::string& label, PageRequest request);
+  Status leave_page(const std::string& label, const PageRequest& request);
   bool end_hung_process(HostView& view, const PageRequest& request);
   bool shares_process(const HostView& view) const;
   void window_event(const std::string& label, const WindowEvent& event);
