@@ -37,6 +37,7 @@ class Backend {
   virtual Status focus_view(const std::string& view) = 0;
   virtual Status navigate_view(const std::string& view, const Url& address) = 0;
   virtual Status reload_view(const std::string& view) = 0;
+  virtual Status step_view_history(const std::string& view, HistoryStep step) = 0;
   virtual Status eval_in_view(const std::string& view, const std::string& script) = 0;
   virtual Result<Url> view_url(const std::string& view) = 0;
   virtual Status with_native_view(const std::string& view, std::function<void(NativeView&)> fn) = 0;

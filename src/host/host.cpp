@@ -111,6 +111,9 @@ Status set_view_size(const View& v, LogicalSize size) { return v.app().backend()
 Status focus_view(const View& v) { return v.app().backend().focus_view(v.label()); }
 Status navigate_view(const View& v, const Url& address) { return v.app().backend().navigate_view(v.label(), address); }
 Status reload_view(const View& v) { return v.app().backend().reload_view(v.label()); }
+Status step_view_history(const View& v, HistoryStep step) {
+  return v.app().backend().step_view_history(v.label(), step);
+}
 Status eval_in_view(const View& v, const std::string& script) {
   return v.app().backend().eval_in_view(v.label(), script);
 }

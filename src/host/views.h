@@ -15,6 +15,7 @@ namespace host {
 
 enum class PageLoadPhase { Started, Finished };
 enum class NewWindowDecision { Allow, Deny };
+enum class HistoryStep { Back, Forward };
 
 struct WindowFeatures {
   std::optional<double> x, y, width, height;
@@ -90,8 +91,12 @@ Status hide_view(const View& v);
 Status set_view_position(const View& v, LogicalPosition pos);
 Status set_view_size(const View& v, LogicalSize size);
 Status focus_view(const View& v);
+// Taking a view elsewhere: a new address, the same page again, or a step through the pages it has
+// shown (with none there, the step does nothing). When the view's web process does not answer, the
+// host ends that process, unless other labelled views share it, and then carries out the request.
 Status navigate_view(const View& v, const Url& address);
 Status reload_view(const View& v);
+Status step_view_history(const View& v, HistoryStep step);
 Status eval_in_view(const View& v, const std::string& script);
 Result<Url> view_url(const View& v);
 // Runs `fn` on the main thread with the view's native web view (queued from other threads).

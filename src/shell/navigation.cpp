@@ -54,13 +54,13 @@ base::Status nav_go(const host::App& app, std::string_view input) {
 base::Status nav_back(const host::App& app) {
   auto browser = browser_view(app);
   if (!browser) return browser.error();
-  return host::eval_in_view(*browser, "history.back()");
+  return host::step_view_history(*browser, host::HistoryStep::Back);
 }
 
 base::Status nav_forward(const host::App& app) {
   auto browser = browser_view(app);
   if (!browser) return browser.error();
-  return host::eval_in_view(*browser, "history.forward()");
+  return host::step_view_history(*browser, host::HistoryStep::Forward);
 }
 
 base::Status nav_reload(const host::App& app) {

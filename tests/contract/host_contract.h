@@ -193,9 +193,10 @@ TYPED_TEST_P(HostContract, AMissingViewOrWindowIsAnErrorOfThatOneOperation) {
 
   const host::View ghost(this->app(), "extmenu");
   const host::Url address = base::parse_url("https://a.example/").value();
-  for (const base::Status& s : {host::show_view(ghost), host::hide_view(ghost), host::navigate_view(ghost, address),
-                                host::eval_in_view(ghost, "1"), host::set_view_size(ghost, {1, 1}),
-                                host::set_view_position(ghost, {1, 1}), host::reload_view(ghost)}) {
+  for (const base::Status& s :
+       {host::show_view(ghost), host::hide_view(ghost), host::navigate_view(ghost, address),
+        host::eval_in_view(ghost, "1"), host::set_view_size(ghost, {1, 1}), host::set_view_position(ghost, {1, 1}),
+        host::reload_view(ghost), host::step_view_history(ghost, host::HistoryStep::Back)}) {
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.error_text(), "view extmenu not found");
   }

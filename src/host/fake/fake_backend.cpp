@@ -539,6 +539,11 @@ Status FakeBackend::reload_view(const std::string& view) {
                 [this, view]() -> Status { return find_view(view) ? base::ok() : missing_view(view); });
 }
 
+Status FakeBackend::step_view_history(const std::string& view, HistoryStep step) {
+  return change("step_view_history", view, step == HistoryStep::Back ? "back" : "forward",
+                [this, view]() -> Status { return find_view(view) ? base::ok() : missing_view(view); });
+}
+
 Status FakeBackend::eval_in_view(const std::string& view, const std::string& script) {
   return change("eval_in_view", view, script,
                 [this, view]() -> Status { return find_view(view) ? base::ok() : missing_view(view); });

@@ -25,7 +25,8 @@
 //   operation's role name. `ops()` reads, `take_ops()` reads and clears, `ops_of({kinds})` filters.
 //   args by kind: create_window "title,W,H" (logical) | add_child_view "window,page,x,y,w,h" |
 //   set_view_position "x,y" | set_view_size "w,h" | navigate_view href | eval_in_view script |
-//   native_execute_script script | set_window_title title | emit_to_view "event payload-json" |
+//   step_view_history "back" or "forward" | native_execute_script script | set_window_title title |
+//   emit_to_view "event payload-json" |
 //   register_hotkey "Ctrl+Alt+Shift+Super+KeyX" (present modifiers only) | others "".
 //   Numbers are written in their shortest exact form ("1280", "1066.6666666666667").
 //   Lookups (lookup_view, lookup_window, view_window), hotkeys_available and app_context are not
@@ -334,6 +335,7 @@ class FakeBackend final : public Backend, public std::enable_shared_from_this<Fa
   Status focus_view(const std::string& view) override;
   Status navigate_view(const std::string& view, const Url& address) override;
   Status reload_view(const std::string& view) override;
+  Status step_view_history(const std::string& view, HistoryStep step) override;
   Status eval_in_view(const std::string& view, const std::string& script) override;
   Result<Url> view_url(const std::string& view) override;
   Status with_native_view(const std::string& view, std::function<void(NativeView&)> fn) override;

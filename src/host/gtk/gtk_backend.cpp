@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/log.h"
 #include "base/paths.h"
 #include "host/call_delivery.h"
 #include "host/extensions/bounded_json.h"
@@ -312,6 +313,7 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
     webkit_user_content_manager_register_script_message_handler_with_reply(view.content(), kChannelName, nullptr);
   }
   watch_loads(view, std::move(b.page_load_handler));
+  watch_process(view);
   if (b.new_window_handler)
     view.track(view.web_view(), popups_.watch(view.web_view(), std::move(b.new_window_handler), guard));
   if (b.kind != ViewKind::Web) trim_own_page_menus(view);
@@ -469,23 +471,84 @@ Status GtkBackend::focus_view(const std::string& label) {
   });
 }
 
-Status GtkBackend::navigate_view(const std::string& label, const Url& address) {
+Status GtkBackend::navigate_view(const std::string& label, const Url& address) { return leave_page(label, address); }
+
+Status GtkBackend::reload_view(const std::string& label) { return leave_page(label, ReloadPage{}); }
+
+Status GtkBackend::step_view_history(const std::string& label, HistoryStep step) { return leave_page(label, step); }
+
+// Every request to take a view elsewhere comes here. A web process that has stopped answering
+// would keep it unseen for good, so when the engine already knows that, the process ends first;
+// when the engine finds out only later (it times its own requests, this one too), the request that
+// is still unanswered then has the process ended (watch_process). A process that answers settles the
+// request, and nothing ends it.
+Status GtkBackend::leave_page(const std::string& label, const PageRequest& request) {
   return tell([=, this]() -> Status {
     auto v = view_or_error(label);
     if (!v) return v.error();
-    (*v)->guard().expect_host_load(address);
-    webkit_web_view_load_uri((*v)->web_view(), address.href().c_str());
+    HostView& view = **v;
+    // The program's own load passes the view's navigation guard, as a page's would not.
+    if (const Url* address = std::get_if<Url>(&request)) view.guard().expect_host_load(*address);
+    if (!webkit_web_view_get_is_web_process_responsive(view.web_view()) && end_hung_process(view, request))
+      return base::ok();
+    carry_out(view.web_view(), request);
+    const uint64_t asked = view.await_answer(request);
+    WebViewScripts(view.web_view(), queue_->main_thread())
+        .execute_script("0", [requests = view.requests(), asked](const ScriptOutcome&) {
+          auto live = requests.lock();
+          if (live && live->count == asked) live->unanswered.reset();
+        });
     return base::ok();
   });
 }
 
-Status GtkBackend::reload_view(const std::string& label) {
-  return tell([=, this]() -> Status {
-    auto v = view_or_error(label);
-    if (!v) return v.error();
-    webkit_web_view_reload((*v)->web_view());
-    return base::ok();
-  });
+// Ends the view's web process, which no longer answers, and carries out the request from where it
+// led while the process lived. Other labelled views sharing the process would go with it, so such a
+// process stays; so does the page when the request leads nowhere. Whether it ended the process.
+bool GtkBackend::end_hung_process(HostView& view, const PageRequest& request) {
+  view.forget_request();
+  if (shares_process(view)) return false;
+  auto destination = destination_of(view.web_view(), request, view.committed());
+  if (!destination) return false;
+  base::log_line("view " + view.label() + ": web process not responding, ended to " + describe(request));
+  webkit_web_view_terminate_web_process(view.web_view());
+  if (destination->address) view.guard().expect_host_load(*destination->address);
+  go_to(view.web_view(), *destination);
+  return true;
+}
+
+bool GtkBackend::shares_process(const HostView& view) const {
+  const auto& process = view.own_pages_process();
+  return process && std::any_of(views_.begin(), views_.end(), [&](const auto& other) {
+           return other.get() != &view && other->own_pages_process() == process;
+         });
+}
+
+// What the engine says of the view's web process: that it has stopped answering, which ends it when
+// a request of the user is waiting on it, and that it ended by itself; the next load starts another.
+void GtkBackend::watch_process(HostView& view) {
+  view.track(view.web_view(), glib::connect(view.web_view(), "notify::is-web-process-responsive",
+                                            [this, label = view.label()](WebKitWebView* web_view, GParamSpec*) {
+                                              HostView* v = find_view(label);
+                                              if (!v || v->web_view() != web_view ||
+                                                  webkit_web_view_get_is_web_process_responsive(web_view))
+                                                return;
+                                              base::log_line("view " + label + ": web process not responding");
+                                              if (auto request = v->unanswered_request())
+                                                end_hung_process(*v, *request);
+                                            }));
+  view.track(view.web_view(),
+             glib::connect(
+                 view.web_view(), "web-process-terminated",
+                 [this, label = view.label()](WebKitWebView* web_view, WebKitWebProcessTerminationReason why) {
+                   HostView* v = find_view(label);
+                   if (!v || v->web_view() != web_view) return;
+                   v->forget_request();
+                   // The host's own ending has its line where it was decided.
+                   if (why == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+                   base::log_line("view " + label + ": web process ended (" +
+                                  (why == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "exceeded its memory limit") + ")");
+                 }));
 }
 
 Status GtkBackend::eval_in_view(const std::string& label, const std::string& script) {

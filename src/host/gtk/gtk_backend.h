@@ -67,6 +67,7 @@ class GtkBackend final : public Backend, public std::enable_shared_from_this<Gtk
   Status focus_view(const std::string& view) override;
   Status navigate_view(const std::string& view, const Url& address) override;
   Status reload_view(const std::string& view) override;
+  Status step_view_history(const std::string& view, HistoryStep step) override;
   Status eval_in_view(const std::string& view, const std::string& script) override;
   Result<Url> view_url(const std::string& view) override;
   Status with_native_view(const std::string& view, std::function<void(NativeView&)> fn) override;
@@ -98,6 +99,10 @@ class GtkBackend final : public Backend, public std::enable_shared_from_this<Gtk
   HostView* own_pages_view(WebKitWebContext* profile);
   void watch_loads(HostView& view, PageLoadHandler handler);
   void trim_own_page_menus(HostView& view);
+  void watch_process(HostView& view);
+  Status leave_page(const std::string& label, const PageRequest& request);
+  bool end_hung_process(HostView& view, const PageRequest& request);
+  bool shares_process(const HostView& view) const;
   void window_event(const std::string& label, const WindowEvent& event);
   void window_destroyed(const std::string& label);
   void restack();

@@ -12,6 +12,7 @@
 
 #include "host/glib/gobject.h"
 #include "host/gtk/navigation_guard.h"
+#include "host/gtk/page_requests.h"
 #include "host/host.h"
 
 namespace host::gtk {
@@ -66,6 +67,21 @@ class HostView {
   LogicalPosition position() const { return position_; }
   void set_position(LogicalPosition p) { position_ = p; }
 
+  // The last request to take the view elsewhere that its web process has not yet shown it took up.
+  // Each request has a number, so that an answer to an earlier one clears nothing; the answer may
+  // come after the view has gone, through the weak handle.
+  struct Requests {
+    std::optional<PageRequest> unanswered;
+    uint64_t count = 0;
+  };
+  const std::optional<PageRequest>& unanswered_request() const { return requests_->unanswered; }
+  uint64_t await_answer(PageRequest request) {
+    requests_->unanswered = std::move(request);
+    return ++requests_->count;
+  }
+  std::weak_ptr<Requests> requests() const { return requests_; }
+  void forget_request() { requests_->unanswered.reset(); }
+
   // When the view last became its window's focus, as a count that only grows; 0 when never.
   uint64_t focused_at() const { return focused_at_; }
   void set_focused_at(uint64_t at) { focused_at_ = at; }
@@ -81,6 +97,7 @@ class HostView {
   std::shared_ptr<OwnPagesProcess> own_pages_process_;
   bool strayed_ = false;
   uint64_t focused_at_ = 0;
+  std::shared_ptr<Requests> requests_ = std::make_shared<Requests>();
   std::vector<std::pair<gpointer, gulong>> connections_;
 };
 

@@ -56,6 +56,37 @@ int toplevel_count() {
   return count;
 }
 
+namespace {
+
+void collect_web_views(GtkWidget* widget, std::vector<WebKitWebView*>& found) {
+  if (WEBKIT_IS_WEB_VIEW(widget)) {
+    found.push_back(WEBKIT_WEB_VIEW(widget));
+  } else if (GTK_IS_CONTAINER(widget)) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* c = children; c; c = c->next) collect_web_views(GTK_WIDGET(c->data), found);
+    g_list_free(children);
+  }
+}
+
+// Every web view of every window, labelled views and pop-ups alike.
+std::vector<WebKitWebView*> all_web_views() {
+  std::vector<WebKitWebView*> found;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next) collect_web_views(GTK_WIDGET(l->data), found);
+  g_list_free(all);
+  return found;
+}
+
+}  // namespace
+
+WebKitWebView* web_view_showing(const std::string& address) {
+  for (WebKitWebView* view : all_web_views()) {
+    const char* uri = webkit_web_view_get_uri(view);
+    if (uri && address == uri) return view;
+  }
+  return nullptr;
+}
+
 void HostTest::TearDown() {
   if (backend_) backend_->shutdown();
   backend_.reset();

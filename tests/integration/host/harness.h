@@ -30,6 +30,8 @@ uint32_t screen_pixel(int x, int y);
 // The top-level GTK window with this title, or null.
 GtkWindow* toplevel_titled(const std::string& title);
 int toplevel_count();
+// The web view of any window, labelled or a pop-up, whose engine address is `address`, or null.
+WebKitWebView* web_view_showing(const std::string& address);
 
 class HostTest : public ::testing::Test {
  protected:

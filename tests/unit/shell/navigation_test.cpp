@@ -107,8 +107,8 @@ TEST_F(ShellTest, BrowserCommandsActOnTheBrowserOrSayItIsMissing) {
        },
        {{"view_url", "browser", "", ""}},
        "view_url"},
-      {"nav_back", shell::nav_back, {{"eval_in_view", "browser", "history.back()", ""}}, "eval_in_view"},
-      {"nav_forward", shell::nav_forward, {{"eval_in_view", "browser", "history.forward()", ""}}, "eval_in_view"},
+      {"nav_back", shell::nav_back, {{"step_view_history", "browser", "back", ""}}, "step_view_history"},
+      {"nav_forward", shell::nav_forward, {{"step_view_history", "browser", "forward", ""}}, "step_view_history"},
       {"nav_reload", shell::nav_reload, {{"reload_view", "browser", "", ""}}, "reload_view"},
       // Home leaves the keyboard with the home page, where the user types next.
       {"nav_home", shell::nav_home, kHomeOps, "navigate_view"},
