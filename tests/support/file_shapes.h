@@ -52,12 +52,8 @@ class PlacedShape {
         fs::create_directories(path / fs::path(kFolderContent).parent_path());
         std::ofstream(path / kFolderContent) << "the user's";
         break;
-      case FileShape::kLinkToZero:
-        fs::create_symlink("/dev/zero", path);
-        break;
-      case FileShape::kLinkToUrandom:
-        fs::create_symlink("/dev/urandom", path);
-        break;
+      case FileShape::kLinkToZero: fs::create_symlink("/dev/zero", path); break;
+      case FileShape::kLinkToUrandom: fs::create_symlink("/dev/urandom", path); break;
       case FileShape::kSparseGigabyte:
         // Sparse: its size is all that matters, and it costs no disk space.
         std::ofstream(path) << "{}";
@@ -73,9 +69,7 @@ class PlacedShape {
         }
         break;
       }
-      case FileShape::kLinkLoop:
-        fs::create_symlink(path.filename(), path);
-        break;
+      case FileShape::kLinkLoop: fs::create_symlink(path.filename(), path); break;
     }
   }
   ~PlacedShape() {

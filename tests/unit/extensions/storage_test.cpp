@@ -9,6 +9,7 @@
 #include "base/files.h"
 #include "file_shapes.h"
 #include "host/extensions/bounded_json.h"
+#include "host/extensions/request.h"
 #include "stdout_capture.h"
 #include "temp_folder.h"
 
@@ -194,6 +195,47 @@ TEST_F(StorageTest, AChangePastTheLimitIsRefused) {
   EXPECT_EQ(StorageArea(file()).get(std::monostate{}).value(), (Json{{"a", half}}));
   EXPECT_EQ(area.get(std::monostate{}).value(), (Json{{"a", half}}));
   ASSERT_TRUE(area.set(Json{{"a", "small"}, {"b", "small"}}).ok());
+}
+
+// A set whose items fit the quota passes the channel as the page spells it and is kept; one byte
+// more is refused by the quota, not by the channel.
+TEST_F(StorageTest, ASetThatFitsTheQuotaPassesTheChannelAndIsKept) {
+  const std::size_t around = std::string_view(R"({"k":""})").size();
+  std::string escaped;
+  for (std::size_t i = 0; i < (kMaxStorageBytes - around) / 2; ++i) escaped += "\\\"";
+  // The file keeps N numbers 1e20 as {"k":[1e+20,...]}, 6N + 7 bytes; the page writes each in full,
+  // 21 digits, so its text is more than three times as long.
+  std::string spelled_in_full = "[";
+  for (std::size_t i = 0; i < (kMaxStorageBytes - 7) / 6; ++i) {
+    spelled_in_full += i ? ",100000000000000000000" : "100000000000000000000";
+  }
+  spelled_in_full += "]";
+  struct Case {
+    const char* name;
+    std::string value;  // as the page's JSON.stringify writes it
+    bool kept;
+  } cases[] = {
+      {"one string as large as the quota allows", '"' + std::string(kMaxStorageBytes - around, 'x') + '"', true},
+      {"a string of escaped characters", '"' + escaped + '"', true},
+      {"numbers the page writes longer than the file", spelled_in_full, true},
+      {"one byte past the quota", '"' + std::string(kMaxStorageBytes - around + 1, 'x') + '"', false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(file().parent_path());
+    auto request = parse_request(R"({"op":"storage.set","items":{"k":)" + c.value + "}}");
+    ASSERT_TRUE(request.ok()) << request.error_text();
+    const Json& items = std::get<StorageSet>(*request).items;
+    auto set = StorageArea(file()).set(items);
+    if (c.kept) {
+      ASSERT_TRUE(set.ok()) << set.error_text();
+      EXPECT_EQ(StorageArea(file()).get(std::monostate{}).value(), items);
+    } else {
+      ASSERT_FALSE(set.ok());
+      EXPECT_EQ(set.error_text(),
+                "cannot write the extension's storage: it would be larger than the limit of 10485760 bytes");
+    }
+  }
 }
 
 TEST_F(StorageTest, FailedWriteKeepsTheOldContent) {
