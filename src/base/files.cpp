@@ -13,6 +13,8 @@
 #include <random>
 #include <system_error>
 
+#include "base/log.h"
+
 namespace base {
 namespace {
 
@@ -93,9 +95,47 @@ void remove_stale_temporaries(const Path& dir, const Path& file, time_t now) {
   }
 }
 
+// What a save finds in its file's place and keeps rather than renames over: a folder, which a rename
+// cannot replace and which may hold the user's files, or a loop of links. Null when it is neither.
+const char* kept_in_the_way(const Path& p) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0) return nullptr;
+  if (S_ISDIR(st.st_mode)) return "a folder";
+  if (S_ISLNK(st.st_mode) && ::stat(p.c_str(), &st) != 0 && errno == ELOOP) return "a loop of links";
+  return nullptr;
+}
+
+// Enough names for every thing a user could leave in one file's place; past them a save gives up
+// rather than search on.
+constexpr int kMaxMovedAside = 1000;
+
+// Renames what is at `p` to the first free one of "<p>.damaged", "<p>.damaged-2", ...: a name
+// already taken is never replaced, so an earlier thing moved aside stays.
+Result<Path> move_aside(const Path& p) {
+  for (int attempt = 1; attempt <= kMaxMovedAside; ++attempt) {
+    Path aside = p;
+    aside += attempt == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(attempt);
+    if (::renameat2(AT_FDCWD, p.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    int err = errno;
+    if (err == EINVAL || err == ENOSYS) {
+      // A file system without renames that refuse to replace: look first. Only another save at
+      // the same moment could take the name in between.
+      struct stat st {};
+      if (::lstat(aside.c_str(), &st) == 0) continue;
+      if (::rename(p.c_str(), aside.c_str()) == 0) return aside;
+      err = errno;
+    }
+    if (err != EEXIST) return sys_error("cannot move aside", p, err);
+  }
+  return error("cannot move aside " + p.string() + ": " + std::to_string(kMaxMovedAside) +
+               " earlier things moved aside hold every name");
+}
+
 }  // namespace
 
-Result<std::string> read_file(const Path& p, std::size_t max_bytes) {
+FileRead read_file_with_outcome(const Path& p, std::size_t max_bytes) {
+  const auto unusable = [](Error e) { return FileRead{ReadOutcome::kUnusable, std::move(e)}; };
+  const auto failed = [](Error e) { return FileRead{ReadOutcome::kFailed, std::move(e)}; };
   // O_NONBLOCK: opening a named pipe would otherwise wait for a writer; O_NOCTTY: a terminal
   // device must not become this process's controlling terminal.
   Fd fd(::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -103,14 +143,23 @@ Result<std::string> read_file(const Path& p, std::size_t max_bytes) {
     const int err = errno;
     struct stat st {};
     // A socket cannot be opened at all; say so rather than "No such device or address".
-    if (err == ENXIO && ::stat(p.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return not_regular(p, st.st_mode);
-    return sys_error("cannot read", p, err);
+    if (err == ENXIO && ::stat(p.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+      return unusable(not_regular(p, st.st_mode));
+    switch (err) {
+      case ENOENT: return {ReadOutcome::kMissing, sys_error("cannot read", p, err)};
+      case ELOOP:
+      case EACCES:
+      case EPERM:
+      case ENXIO:  // a device without its driver
+        return unusable(sys_error("cannot read", p, err));
+      default: return failed(sys_error("cannot read", p, err));
+    }
   }
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return sys_error("cannot read", p, errno);
-  if (S_ISDIR(st.st_mode)) return sys_error("cannot read", p, EISDIR);
-  if (!S_ISREG(st.st_mode)) return not_regular(p, st.st_mode);
-  if (static_cast<uint64_t>(st.st_size) > max_bytes) return too_large(p, max_bytes);
+  if (::fstat(fd.get(), &st) != 0) return failed(sys_error("cannot read", p, errno));
+  if (S_ISDIR(st.st_mode)) return unusable(sys_error("cannot read", p, EISDIR));
+  if (!S_ISREG(st.st_mode)) return unusable(not_regular(p, st.st_mode));
+  if (static_cast<uint64_t>(st.st_size) > max_bytes) return unusable(too_large(p, max_bytes));
   std::string out;
   out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
@@ -120,13 +169,17 @@ Result<std::string> read_file(const Path& p, std::size_t max_bytes) {
     ssize_t n = ::read(fd.get(), buf, room < sizeof buf ? room + 1 : sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return sys_error("cannot read", p, errno);
+      return failed(sys_error("cannot read", p, errno));
     }
     if (n == 0) break;
     out.append(buf, static_cast<std::size_t>(n));
-    if (out.size() > max_bytes) return too_large(p, max_bytes);
+    if (out.size() > max_bytes) return unusable(too_large(p, max_bytes));
   }
-  return out;
+  return {ReadOutcome::kRead, std::move(out)};
+}
+
+Result<std::string> read_file(const Path& p, std::size_t max_bytes) {
+  return read_file_with_outcome(p, max_bytes).content;
 }
 
 Status write_file(const Path& p, std::string_view bytes) {
@@ -154,6 +207,14 @@ Status replace_file_atomically(const Path& p, std::string_view bytes) {
   struct stat written {};
   if (::fstat(fd.get(), &written) != 0) return fail(errno);
   if (::close(fd.release()) != 0) return fail(errno);
+  if (const char* kind = kept_in_the_way(p)) {
+    auto aside = move_aside(p);
+    if (!aside) {
+      ::unlink(tmp.c_str());
+      return error("cannot write " + p.string() + ": " + kind + " is in its place; " + aside.error_text());
+    }
+    log_line(p.string() + ": " + kind + " was in its place, moved aside to " + aside->string());
+  }
   if (::rename(tmp.c_str(), p.c_str()) != 0) return fail(errno);
   // The rename is durable only once the folder's entry is on disk.
   Fd dfd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -10,10 +10,18 @@
 
 #include "base/json.h"
 #include "base/result.h"
+#include "host/extensions/storage.h"
 
 namespace host::extensions {
 
-inline constexpr std::size_t kMaxMessageBytes = std::size_t{8} * 1024 * 1024;
+// A storage.set whose items fit the storage quota must pass the channel, so that a set over the
+// quota hears the quota's own refusal. The quota counts the area's JSON text as its file keeps it;
+// the channel carries the same items as the page's JSON.stringify writes them. The two agree on
+// keys, strings (the same escapes) and structure and differ only in numbers: the page writes a
+// whole number below 10^21 in full, "100000000000000000000," (22 bytes), where the file keeps its
+// shortest form, "1e+20," (6 bytes). So the page's text of items that fit the quota is at most 11/3
+// of the quota, and four times the quota holds it with room for the request around the items.
+inline constexpr std::size_t kMaxMessageBytes = 4 * kMaxStorageBytes;
 inline constexpr int kMaxJsonDepth = 128;
 
 // Parses one JSON text of at most kMaxMessageBytes whose nesting is at most kMaxJsonDepth deep.

@@ -1,8 +1,7 @@
 #include "host/extensions/storage.h"
 
-#include <system_error>
-
 #include "base/files.h"
+#include "base/log.h"
 #include "host/extensions/bounded_json.h"
 
 namespace host::extensions {
@@ -11,21 +10,35 @@ using base::Json;
 
 base::Status StorageArea::load() {
   if (items_) return base::ok();
-  std::error_code ec;
-  if (!std::filesystem::exists(file_, ec)) {
-    if (ec) return base::error("cannot read the extension's storage: " + ec.message());
-    items_ = Json::object();
-    return base::ok();
+  auto read = base::read_file_with_outcome(file_, kMaxStorageBytes);
+  switch (read.outcome) {
+    case base::ReadOutcome::kMissing: items_ = Json::object(); return base::ok();
+    case base::ReadOutcome::kFailed:
+      // It may pass: the next call reads again, and until then nothing replaces the file.
+      return base::error("cannot read the extension's storage: " + read.content.error_text());
+    case base::ReadOutcome::kUnusable: start_empty(read.content.error_text()); return base::ok();
+    case base::ReadOutcome::kRead: break;
   }
-  auto text = base::read_file(file_, kMaxStorageBytes);
-  if (!text) return base::error("cannot read the extension's storage: " + text.error_text());
-  // A damaged file cannot be repaired; the area starts empty and the next change replaces it. The
-  // values go back to pages through the same channel as their messages, and are copied, compared
-  // and written out by walking them, so a file nested deeper than a message may be counts as
-  // damaged too.
-  auto parsed = base::json_parse(*text, kMaxJsonDepth);
-  items_ = parsed && parsed->is_object() ? std::move(*parsed) : Json::object();
+  // The values go back to pages through the same channel as their messages, and are copied,
+  // compared and written out by walking them, so a file nested deeper than a message may be counts
+  // as damaged too.
+  auto parsed = base::json_parse(*read.content, kMaxJsonDepth);
+  if (!parsed) {
+    start_empty(parsed.error_text());
+  } else if (!parsed->is_object()) {
+    start_empty(std::string("it holds ") + base::json_type_name(*parsed) + ", not an object");
+  } else {
+    items_ = std::move(*parsed);
+  }
   return base::ok();
+}
+
+// A damaged file cannot be repaired, and while it stays the extension could keep nothing: the area
+// starts empty and the next change replaces the file, whatever lies in its place.
+void StorageArea::start_empty(const std::string& reason) {
+  base::log_line("extension storage " + file_.string() + " is damaged (" + reason +
+                 "): it starts empty, and the next change replaces it");
+  items_ = Json::object();
 }
 
 base::Result<Json> StorageArea::get(const StorageQuery& query) {

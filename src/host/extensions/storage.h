@@ -24,6 +24,9 @@ using StorageQuery = std::variant<std::monostate, std::string, std::vector<std::
 class StorageArea {
  public:
   // The file need not exist; it is read on first use and written (with its folder) on first change.
+  // A file that cannot be read as the area's data (anything but a regular file, larger than
+  // kMaxStorageBytes, not a JSON object, nested too deeply) is damaged: the area starts empty, says
+  // so in one log line, and its first change replaces the file.
   explicit StorageArea(base::Path file) : file_(std::move(file)) {}
 
   base::Result<base::Json> get(const StorageQuery& query);
@@ -38,6 +41,7 @@ class StorageArea {
 
  private:
   base::Status load();
+  void start_empty(const std::string& reason);
   base::Result<base::Json> commit(base::Json next, base::Json changes);
 
   base::Path file_;

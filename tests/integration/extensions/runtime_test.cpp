@@ -8,6 +8,7 @@
 
 #include "base/files.h"
 #include "engine.h"
+#include "host/extensions/bounded_json.h"
 #include "host/extensions/resource.h"
 #include "host/extensions/storage.h"
 #include "host/extensions/worlds.h"
@@ -18,6 +19,7 @@ namespace {
 using base::Json;
 using host::extensions::content_channel_name;
 using host::extensions::content_world_name;
+using host::extensions::kMaxMessageBytes;
 
 const char* const kWebPage =
     "<!doctype html><title>Web page</title><script>window.pageSecret = 'main-world';</script><p>web</p>";
@@ -173,6 +175,25 @@ TEST_F(RuntimeTest, StorageLocalInAllItsForms) {
                   "  resolve([items === undefined, chrome.runtime.lastError.message])));"),
             (Json{true, "storage.get: keys must be a string, a list of strings, an object or nothing"}));
   EXPECT_EQ(value(view, "return chrome.runtime.lastError === undefined;"), true);
+}
+
+// One value as large as the quota allows goes through the page's channel and comes back whole; a
+// larger one hears the quota's refusal, and what was stored stays. (The spellings that differ
+// between page and file are the unit tests' part.) Each step is a call of its own: moving 10 MB
+// through the engine takes its time on a loaded machine.
+TEST_F(RuntimeTest, OneValueUpToTheQuotaIsStored) {
+  WebKitWebView* view = popup();
+  const std::string stored_whole =
+      "const {big} = await chrome.storage.local.get('big'); return big === 'x'.repeat(9900000);";
+  value(view, "await chrome.storage.local.set({big: 'x'.repeat(9900000)});");
+  EXPECT_EQ(value(view, stored_whole), true);
+
+  EXPECT_EQ(failure(view, "return await chrome.storage.local.set({big: 'x'.repeat(10500000)});"),
+            "Error: cannot write the extension's storage: it would be larger than the limit of 10485760 bytes");
+  EXPECT_EQ(value(view, stored_whole), true);
+  const auto stored = base::read_file(engine.profile() / "extension-storage" / (std::string(kFixtureId) + ".json"),
+                                      host::extensions::kMaxStorageBytes);
+  EXPECT_EQ(base::json_parse(stored.value()).value(), (Json{{"big", std::string(9900000, 'x')}}));
 }
 
 TEST_F(RuntimeTest, StorageChangesReachEveryPageOfTheExtensionAndItsContentScripts) {
@@ -395,7 +416,7 @@ TEST_F(RuntimeTest, MessagesOfUnexpectedShapesAreRefused) {
     std::string world;
     std::string handler;
   } channels[] = {{panel, relay, "obExtension"}, {browser, content, content_channel_name(kFixtureId)}};
-  const char* messages[] = {
+  const std::string messages[] = {
       "42",
       "{op: 'storage.clear'}",
       "null",
@@ -406,10 +427,10 @@ TEST_F(RuntimeTest, MessagesOfUnexpectedShapesAreRefused) {
       "JSON.stringify({op: 'storage.get', keys: [1]})",
       "'{\"op\": \"storage.clear\"}\\u0000 trailing'",
       "'['.repeat(5000) + ']'.repeat(5000)",
-      "JSON.stringify({op: 'storage.set', items: {k: 'x'.repeat(9 * 1024 * 1024)}})",
+      "JSON.stringify({op: 'storage.set', items: {k: 'x'.repeat(" + std::to_string(kMaxMessageBytes) + ")}})",
   };
   for (const Channel& channel : channels) {
-    for (const char* message : messages) {
+    for (const std::string& message : messages) {
       failure(channel.view,
               "return await window.webkit.messageHandlers['" + channel.handler + "'].postMessage(" + message + ");",
               channel.world.c_str());

@@ -14,6 +14,8 @@
 #include "base/files.h"
 #include "base/json.h"
 #include "base/paths.h"
+#include "file_shapes.h"
+#include "stdout_capture.h"
 #include "temp_folder.h"
 
 namespace {
@@ -54,37 +56,48 @@ TEST_F(TempDir, ReadsOnlyRegularFilesWithinTheirLimit) {
   std::strncpy(address.sun_path, (dir / "socket").c_str(), sizeof address.sun_path - 1);
   ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
 
+  fs::create_symlink("loop", dir / "loop");
+
+  using base::ReadOutcome;
   struct Case {
     const char* name;
     fs::path path;
     std::size_t limit;
     const char* content;  // null: an error holding `error`
     const char* error;
+    ReadOutcome outcome;
   } cases[] = {
-      {"regular file", dir / "small", 100, "0123456789", nullptr},
-      {"exactly the limit", dir / "small", 10, "0123456789", nullptr},
-      {"empty file", dir / "empty", 0, "", nullptr},
-      {"link to a regular file", dir / "link-to-small", 10, "0123456789", nullptr},
-      {"one byte over the limit", dir / "small", 9, nullptr, "larger than the limit of 9 bytes"},
-      {"larger than the limit", dir / "huge", 1 << 20, nullptr, "larger than the limit of 1048576 bytes"},
+      {"regular file", dir / "small", 100, "0123456789", nullptr, ReadOutcome::kRead},
+      {"exactly the limit", dir / "small", 10, "0123456789", nullptr, ReadOutcome::kRead},
+      {"empty file", dir / "empty", 0, "", nullptr, ReadOutcome::kRead},
+      {"link to a regular file", dir / "link-to-small", 10, "0123456789", nullptr, ReadOutcome::kRead},
+      {"one byte over the limit", dir / "small", 9, nullptr, "larger than the limit of 9 bytes",
+       ReadOutcome::kUnusable},
+      {"larger than the limit", dir / "huge", 1 << 20, nullptr, "larger than the limit of 1048576 bytes",
+       ReadOutcome::kUnusable},
       // Its size says 0; only the read finds out how much there is.
-      {"more than its size says", "/proc/self/status", 16, nullptr, "larger than the limit of 16 bytes"},
-      {"missing", dir / "missing", 100, nullptr, "No such file or directory"},
-      {"folder", dir / "folder", 100, nullptr, "Is a directory"},
-      {"named pipe", dir / "fifo", 100, nullptr, "a named pipe, not a regular file"},
-      {"link to an endless device", dir / "zero", 100, nullptr, "a character device, not a regular file"},
-      {"socket", dir / "socket", 100, nullptr, "a socket, not a regular file"},
+      {"more than its size says", "/proc/self/status", 16, nullptr, "larger than the limit of 16 bytes",
+       ReadOutcome::kUnusable},
+      {"missing", dir / "missing", 100, nullptr, "No such file or directory", ReadOutcome::kMissing},
+      {"folder", dir / "folder", 100, nullptr, "Is a directory", ReadOutcome::kUnusable},
+      {"named pipe", dir / "fifo", 100, nullptr, "a named pipe, not a regular file", ReadOutcome::kUnusable},
+      {"link to an endless device", dir / "zero", 100, nullptr, "a character device, not a regular file",
+       ReadOutcome::kUnusable},
+      {"socket", dir / "socket", 100, nullptr, "a socket, not a regular file", ReadOutcome::kUnusable},
+      {"loop of links", dir / "loop", 100, nullptr, "Too many levels of symbolic links", ReadOutcome::kUnusable},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto read = base::read_file(c.path, c.limit);
+    auto read = base::read_file_with_outcome(c.path, c.limit);
+    EXPECT_EQ(read.outcome, c.outcome);
     if (c.content) {
-      ASSERT_TRUE(read.ok()) << read.error_text();
-      EXPECT_EQ(*read, c.content);
+      ASSERT_TRUE(read.content.ok()) << read.content.error_text();
+      EXPECT_EQ(*read.content, c.content);
     } else {
-      ASSERT_FALSE(read.ok());
-      EXPECT_EQ(read.error_text(), "cannot read " + c.path.string() + ": " + c.error);
+      ASSERT_FALSE(read.content.ok());
+      EXPECT_EQ(read.content.error_text(), "cannot read " + c.path.string() + ": " + c.error);
     }
+    EXPECT_EQ(base::read_file(c.path, c.limit).ok(), c.content != nullptr);
   }
   ::close(sock);
 }
@@ -98,54 +111,61 @@ TEST_F(TempDir, AtomicReplaceLeavesOnlyTheNewContent) {
   int entries = 0;
   for (auto& e : fs::directory_iterator(dir)) (void)e, ++entries;
   EXPECT_EQ(entries, 1);
-
-  // A folder in the file's place: the error is reported and the folder is untouched.
-  fs::create_directory(dir / "taken");
-  auto r = base::replace_file_atomically(dir / "taken", "x");
-  EXPECT_FALSE(r.ok());
-  EXPECT_TRUE(fs::is_directory(dir / "taken"));
 }
 
-// A save killed before its rename leaves its temporary file; later saves of the same file clear
-// those away, and nothing else: not another file's, not anything that is not a plain file, and not
-// one so recent that another instance may be writing it right now.
-TEST_F(TempDir, AtomicReplaceRemovesItsOwnStaleTemporaryFiles) {
-  const auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
-  struct Leftover {
-    const char* name;
-    enum Kind { File, Folder, Link } kind;
-    bool old;
-    bool removed;
-  } leftovers[] = {
-      {".shortcuts.json.tmp-123", Leftover::File, true, true},
-      {".shortcuts.json.tmp-4294967295", Leftover::File, true, true},
-      {".shortcuts.json.tmp-456", Leftover::File, false, false},
-      {".shortcuts.json.tmp-789", Leftover::Folder, true, false},
-      {".shortcuts.json.tmp-55", Leftover::Link, true, false},
-      {".other.json.tmp-1", Leftover::File, true, false},
-      {".shortcuts.json.tmp-12x", Leftover::File, true, false},
-      {".shortcuts.json.tmp-", Leftover::File, true, false},
-      {"shortcuts.json.tmp-1", Leftover::File, true, false},
-  };
-  temp.write("link-target", "kept");
-  for (const Leftover& l : leftovers) {
-    const fs::path p = dir / l.name;
-    if (l.kind == Leftover::File) temp.write(l.name, "{\"from\": \"a killed save\"}");
-    if (l.kind == Leftover::Folder) fs::create_directory(p);
-    if (l.kind == Leftover::Link) fs::create_symlink(dir / "link-target", p);
-    if (!l.old) continue;
-    // The link's own time, not its target's.
-    const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << l.name;
+// Whatever lies in the file's place, the save puts the file there. What a rename cannot take the
+// place of, or should not (a folder, a loop of links), is kept whole under a name that says why,
+// and a second such thing never takes the name of the first.
+TEST_F(TempDir, AtomicReplaceTakesThePlaceOfAnythingThere) {
+  const fs::path p = dir / "shortcuts.json";
+  for (const obtest::FileShapeCase& c : obtest::kFileShapes) {
+    SCOPED_TRACE(c.name);
+    for (auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    for (const char* content : {"first", "second"}) {
+      obtest::PlacedShape shape(p, c.shape);
+      obtest::StdoutCapture log;  // the lines of what was moved aside: a test of their own reads them
+      ASSERT_TRUE(base::replace_file_atomically(p, content).ok());
+      EXPECT_EQ(*base::read_file(p, 100), content);
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(p)));
+      fs::remove(p);
+    }
+    const fs::path first = dir / "shortcuts.json.damaged";
+    const fs::path second = dir / "shortcuts.json.damaged-2";
+    EXPECT_EQ(obtest::kept_whole(p, first, c.shape), c.moved_aside);
+    EXPECT_EQ(obtest::kept_whole(p, second, c.shape), c.moved_aside);
+    // Nothing else is left: no temporary file, nothing moved aside that needed not be.
+    int entries = 0;
+    for (auto& e : fs::directory_iterator(dir)) (void)e, ++entries;
+    EXPECT_EQ(entries, c.moved_aside ? 2 : 0);
   }
-  fs::last_write_time(dir / "link-target", an_hour_ago);
+}
 
-  ASSERT_TRUE(base::replace_file_atomically(dir / "shortcuts.json", "new").ok());
-  for (const Leftover& l : leftovers) {
-    EXPECT_EQ(fs::exists(fs::symlink_status(dir / l.name)), !l.removed) << l.name;
-  }
-  EXPECT_TRUE(fs::exists(dir / "link-target"));
-  EXPECT_EQ(*base::read_file(dir / "shortcuts.json", 3), "new");
+// Where something is moved aside, a line says what and where to.
+TEST_F(TempDir, AtomicReplaceSaysWhatItMovedAside) {
+  const fs::path p = dir / "shortcuts.json";
+  fs::create_directory(p);
+  obtest::StdoutCapture log;
+  ASSERT_TRUE(base::replace_file_atomically(p, "new").ok());
+  EXPECT_EQ(log.messages(), std::vector<std::string>{p.string() + ": a folder was in its place, moved aside to " +
+                                                     p.string() + ".damaged"});
+}
+
+// Once every name for things moved aside is taken, the save fails and leaves everything as it was.
+TEST_F(TempDir, AtomicReplaceNeverMovesAsideOverAnEarlierThing) {
+  const fs::path p = dir / "shortcuts.json";
+  temp.write("shortcuts.json.damaged", "1");
+  for (int i = 2; i <= 1000; ++i) temp.write("shortcuts.json.damaged-" + std::to_string(i), std::to_string(i));
+  fs::create_directories(p / "child");
+  auto r = base::replace_file_atomically(p, "x");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error_text(), "cannot write " + p.string() + ": a folder is in its place; cannot move aside " +
+                                p.string() + ": 1000 earlier things moved aside hold every name");
+  EXPECT_TRUE(fs::is_directory(p / "child"));
+  EXPECT_EQ(*base::read_file(dir / "shortcuts.json.damaged", 10), "1");
+  EXPECT_EQ(*base::read_file(dir / "shortcuts.json.damaged-1000", 10), "1000");
+  int entries = 0;
+  for (auto& e : fs::directory_iterator(dir)) (void)e, ++entries;
+  EXPECT_EQ(entries, 1001);
 }
 
 TEST_F(TempDir, LocalDataFolderFollowsXdgThenHome) {

@@ -1,12 +1,16 @@
 #include "host/extensions/storage.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
-#include <functional>
+#include <algorithm>
 
 #include "base/files.h"
+#include "file_shapes.h"
 #include "host/extensions/bounded_json.h"
+#include "host/extensions/request.h"
+#include "stdout_capture.h"
 #include "temp_folder.h"
 
 namespace host::extensions {
@@ -19,6 +23,14 @@ using base::Json;
 class StorageTest : public ::testing::Test {
  protected:
   base::Path file() const { return folder.path() / "extension-storage" / "id.json"; }
+  // The log lines that say the file is damaged, for the reason that starts with `reason`.
+  std::ptrdiff_t damage_lines(const obtest::StdoutCapture& log, const std::string& reason) const {
+    const std::string start = "extension storage " + file().string() + " is damaged (" + reason;
+    const std::vector<std::string> lines = log.messages();
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& m) {
+      return m.starts_with(start) && m.ends_with("): it starts empty, and the next change replaces it");
+    });
+  }
   TempFolder folder;
 };
 
@@ -79,10 +91,19 @@ TEST_F(StorageTest, ContentOutlivesTheArea) {
 }
 
 TEST_F(StorageTest, DamagedFileStartsEmptyAndIsReplacedOnChange) {
-  for (const char* damaged : {"{ not json", "[1, 2]", "\"text\""}) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"{ not json", "[json.exception.parse_error"},
+      {"[1, 2]", "it holds array, not an object"},
+      {"\"text\"", "it holds string, not an object"},
+      {"", "[json.exception.parse_error"},
+  };
+  for (const auto& [damaged, reason] : cases) {
     folder.write("extension-storage/id.json", damaged);
+    obtest::StdoutCapture log;
     StorageArea area(file());
     EXPECT_EQ(area.get(std::monostate{}).value(), Json::object()) << damaged;
+    area.get(std::string("k")).value();
+    EXPECT_EQ(damage_lines(log, reason), 1) << log.text();
     area.set(Json{{"k", 1}}).value();
     EXPECT_EQ(StorageArea(file()).get(std::monostate{}).value(), (Json{{"k", 1}})) << damaged;
   }
@@ -95,8 +116,10 @@ TEST_F(StorageTest, FileNestedTooDeeplyStartsEmptyAndIsRepairedByTheNextChange) 
   const int depth = 100000;
   folder.write("extension-storage/id.json",
                "{\"deep\":" + std::string(depth, '[') + std::string(depth, ']') + ",\"mode\":\"sneaky\"}");
+  obtest::StdoutCapture log;
   StorageArea area(file());
   EXPECT_EQ(area.get(std::monostate{}).value(), Json::object());
+  EXPECT_EQ(damage_lines(log, "nested too deeply"), 1) << log.text();
   ASSERT_TRUE(area.set(Json{{"mode", "invisible"}}).ok());
   EXPECT_EQ(StorageArea(file()).get(std::monostate{}).value(), (Json{{"mode", "invisible"}}));
 
@@ -108,30 +131,55 @@ TEST_F(StorageTest, FileNestedTooDeeplyStartsEmptyAndIsRepairedByTheNextChange) 
   EXPECT_EQ(StorageArea(file()).get(std::string("nested")).value(), (Json{{"nested", nested}}));
 }
 
-// Whatever lies at the file's place, a call answers at once with what is wrong, and leaves it there.
-TEST_F(StorageTest, AnythingButARegularFileWithinTheLimitCannotBeRead) {
+// Whatever lies in the file's place, a call answers at once: the area is empty, one line says the
+// file is damaged, and the first change puts a sound file there that the next start reads. A folder
+// or a loop of links is kept aside, whole.
+TEST_F(StorageTest, AnythingInTheFilesPlaceIsDamagedAndReplacedByTheFirstChange) {
   const base::Path p = file();
-  std::filesystem::create_directories(p.parent_path());
-  const std::pair<std::function<void()>, const char*> cases[] = {
-      {[&] { std::filesystem::create_directory(p); }, "Is a directory"},
-      {[&] { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "a named pipe, not a regular file"},
-      {[&] { std::filesystem::create_symlink("/dev/zero", p); }, "a character device, not a regular file"},
-      {[&] {
-         folder.write("extension-storage/id.json", "{}");
-         std::filesystem::resize_file(p, kMaxStorageBytes + 1);
-       },
-       "larger than the limit of 10485760 bytes"},
-  };
-  for (const auto& [make, reason] : cases) {
-    SCOPED_TRACE(reason);
-    std::filesystem::remove_all(p);
-    make();
-    StorageArea area(file());
-    auto got = area.get(std::monostate{});
-    ASSERT_FALSE(got.ok());
-    EXPECT_EQ(got.error_text(), "cannot read the extension's storage: cannot read " + p.string() + ": " + reason);
-    EXPECT_FALSE(area.set(Json{{"k", 1}}).ok());
+  for (const obtest::FileShapeCase& c : obtest::kFileShapes) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(p.parent_path());
+    std::filesystem::create_directories(p.parent_path());
+    obtest::PlacedShape shape(p, c.shape);
+    obtest::StdoutCapture log;
+    StorageArea area(p);
+    EXPECT_EQ(area.get(std::monostate{}).value(), Json::object());
+    EXPECT_EQ(area.get(std::string("mode")).value(), Json::object());
+    EXPECT_EQ(damage_lines(log, "cannot read " + p.string() + ": "), 1) << log.text();
+
+    ASSERT_TRUE(area.set(Json{{"mode", "sneaky"}}).ok());
+    EXPECT_EQ(area.get(std::string("mode")).value(), (Json{{"mode", "sneaky"}}));
+    EXPECT_EQ(StorageArea(p).get(std::monostate{}).value(), (Json{{"mode", "sneaky"}}));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(p)));
+    const base::Path aside = base::Path(p) += ".damaged";
+    EXPECT_EQ(obtest::kept_whole(p, aside, c.shape), c.moved_aside);
   }
+}
+
+// A read that fails for a reason that may pass is no sign of damage: the call fails, nothing
+// replaces the file, and the next call reads it.
+TEST_F(StorageTest, AReadThatMayPassLeavesTheFileForTheNextCall) {
+  StorageArea(file()).set(Json{{"mode", "sneaky"}}).value();
+  StorageArea area(file());
+  {
+    // Every descriptor taken: the next open fails with "Too many open files".
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowest_free = ::dup(0);
+    ASSERT_GE(lowest_free, 0);
+    ::close(lowest_free);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(lowest_free);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    auto got = area.get(std::monostate{});
+    auto set = area.set(Json{{"mode", "invisible"}});
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    ASSERT_FALSE(got.ok());
+    EXPECT_NE(got.error_text().find("Too many open files"), std::string::npos) << got.error_text();
+    EXPECT_FALSE(set.ok());
+  }
+  EXPECT_EQ(area.get(std::monostate{}).value(), (Json{{"mode", "sneaky"}}));
+  EXPECT_EQ(StorageArea(file()).get(std::monostate{}).value(), (Json{{"mode", "sneaky"}}));
 }
 
 // What is written must be readable at the next start, so a change that would make the file larger
@@ -147,6 +195,47 @@ TEST_F(StorageTest, AChangePastTheLimitIsRefused) {
   EXPECT_EQ(StorageArea(file()).get(std::monostate{}).value(), (Json{{"a", half}}));
   EXPECT_EQ(area.get(std::monostate{}).value(), (Json{{"a", half}}));
   ASSERT_TRUE(area.set(Json{{"a", "small"}, {"b", "small"}}).ok());
+}
+
+// A set whose items fit the quota passes the channel as the page spells it and is kept; one byte
+// more is refused by the quota, not by the channel.
+TEST_F(StorageTest, ASetThatFitsTheQuotaPassesTheChannelAndIsKept) {
+  const std::size_t around = std::string_view(R"({"k":""})").size();
+  std::string escaped;
+  for (std::size_t i = 0; i < (kMaxStorageBytes - around) / 2; ++i) escaped += "\\\"";
+  // The file keeps N numbers 1e20 as {"k":[1e+20,...]}, 6N + 7 bytes; the page writes each in full,
+  // 21 digits, so its text is more than three times as long.
+  std::string spelled_in_full = "[";
+  for (std::size_t i = 0; i < (kMaxStorageBytes - 7) / 6; ++i) {
+    spelled_in_full += i ? ",100000000000000000000" : "100000000000000000000";
+  }
+  spelled_in_full += "]";
+  struct Case {
+    const char* name;
+    std::string value;  // as the page's JSON.stringify writes it
+    bool kept;
+  } cases[] = {
+      {"one string as large as the quota allows", '"' + std::string(kMaxStorageBytes - around, 'x') + '"', true},
+      {"a string of escaped characters", '"' + escaped + '"', true},
+      {"numbers the page writes longer than the file", spelled_in_full, true},
+      {"one byte past the quota", '"' + std::string(kMaxStorageBytes - around + 1, 'x') + '"', false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(file().parent_path());
+    auto request = parse_request(R"({"op":"storage.set","items":{"k":)" + c.value + "}}");
+    ASSERT_TRUE(request.ok()) << request.error_text();
+    const Json& items = std::get<StorageSet>(*request).items;
+    auto set = StorageArea(file()).set(items);
+    if (c.kept) {
+      ASSERT_TRUE(set.ok()) << set.error_text();
+      EXPECT_EQ(StorageArea(file()).get(std::monostate{}).value(), items);
+    } else {
+      ASSERT_FALSE(set.ok());
+      EXPECT_EQ(set.error_text(),
+                "cannot write the extension's storage: it would be larger than the limit of 10485760 bytes");
+    }
+  }
 }
 
 TEST_F(StorageTest, FailedWriteKeepsTheOldContent) {

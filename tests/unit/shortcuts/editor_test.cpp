@@ -218,13 +218,15 @@ TEST_F(SaveShortcuts, ARecordTheValidatorRefusesIsNotStored) {
   expect_nothing_changed(log.messages());
 }
 
+// A file where the data folder should be: no save can succeed, whoever runs the test (a folder in
+// the shortcut file's own place would be moved aside, and the save would succeed).
 TEST_F(SaveShortcuts, AFileThatCannotBeWrittenGivesTheSystemsText) {
-  fs::create_directories(file());
+  ASSERT_TRUE(base::write_file(folder(), "in the way"));
   LogCapture log;
   auto saved = save_shortcuts(app, Keys{"Ctrl+Q", "", ""});
   ASSERT_FALSE(saved.ok());
-  EXPECT_EQ(saved.error_text(), "cannot write " + file().string() + ": Is a directory");
-  EXPECT_TRUE(fs::is_directory(file()));
+  EXPECT_EQ(saved.error_text(), "cannot create " + folder().string() + ": Not a directory");
+  EXPECT_EQ(*base::read_file(folder(), 100), "in the way");
   expect_nothing_changed(log.messages());
 }
 

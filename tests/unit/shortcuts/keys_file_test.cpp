@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/files.h"
+#include "file_shapes.h"
 #include "print_keys.h"
 #include "scoped_env.h"
 #include "shortcuts/keys_cache.h"
@@ -151,11 +152,22 @@ TEST_F(TempDir, AFailedWriteReportsTheSystemTextAndKeepsTheOldFile) {
   auto under_file = write_keys_file(blocker / "shortcuts.json", kDefaults);
   ASSERT_FALSE(under_file.ok());
   EXPECT_FALSE(under_file.error_text().empty());
+}
 
-  const fs::path taken = dir / "taken";
-  fs::create_directories(taken / "child");
-  EXPECT_FALSE(write_keys_file(taken, kDefaults).ok());
-  EXPECT_TRUE(fs::is_directory(taken / "child"));
+// Whatever lies in the file's place, a save puts the record there, and the next start reads it; a
+// folder or a loop of links is kept aside, whole.
+TEST_F(TempDir, ASaveReplacesAnythingInTheFilesPlace) {
+  const fs::path p = dir / "shortcuts.json";
+  const Keys keys{"Ctrl+Alt+Shift+F12", "", "Alt+7"};
+  for (const obtest::FileShapeCase& c : obtest::kFileShapes) {
+    SCOPED_TRACE(c.name);
+    for (auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    obtest::PlacedShape shape(p, c.shape);
+    EXPECT_EQ(load_keys_file(p), kDefaults);
+    ASSERT_TRUE(write_keys_file(p, keys).ok());
+    EXPECT_EQ(load_keys_file(p), keys);
+    EXPECT_EQ(obtest::kept_whole(p, dir / "shortcuts.json.damaged", c.shape), c.moved_aside);
+  }
 }
 
 // The only test of this program that touches the process-wide record.
