@@ -41,6 +41,12 @@ void LoopbackServer::serve(const std::string& path, std::string html) {
   pages_[path] = std::move(html);
 }
 
+void LoopbackServer::serve_attachment(const std::string& path, const std::string& name, std::string body) {
+  std::lock_guard lock(mutex_);
+  pages_[path] = std::move(body);
+  attachments_[path] = name;
+}
+
 void LoopbackServer::hold(const std::string& path) {
   std::lock_guard lock(mutex_);
   held_ = path;
@@ -90,6 +96,7 @@ void LoopbackServer::answer(int fd) {
     path = request.substr(sp + 1, end == std::string::npos ? std::string::npos : end - sp - 1);
   }
   std::string body;
+  std::string type = "Content-Type: text/html; charset=utf-8\r\n";
   bool found = false;
   {
     std::unique_lock lock(mutex_);
@@ -99,11 +106,13 @@ void LoopbackServer::answer(int fd) {
       body = it->second;
       found = true;
     }
+    if (auto it = attachments_.find(path); it != attachments_.end())
+      type = "Content-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"" + it->second +
+             "\"\r\n";
   }
-  const std::string head = std::string(found ? "HTTP/1.0 200 OK" : "HTTP/1.0 404 Not Found") +
-                           "\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"
-                           "Content-Length: " +
-                           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
+  const std::string head = std::string(found ? "HTTP/1.0 200 OK" : "HTTP/1.0 404 Not Found") + "\r\n" + type +
+                           "Cache-Control: no-store\r\nContent-Length: " + std::to_string(body.size()) +
+                           "\r\nConnection: close\r\n\r\n";
   const std::string reply = head + body;
   for (std::size_t sent = 0; sent < reply.size();) {
     ssize_t n = ::write(fd, reply.data() + sent, reply.size() - sent);

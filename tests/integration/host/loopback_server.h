@@ -18,6 +18,8 @@ class LoopbackServer {
   ~LoopbackServer();
 
   void serve(const std::string& path, std::string html);
+  // `path` answers with a file to save as `name` (Content-Disposition: attachment), not to show.
+  void serve_attachment(const std::string& path, const std::string& name, std::string body);
   // Requests for `path` wait until release() before their answer.
   void hold(const std::string& path);
   void release();
@@ -34,6 +36,7 @@ class LoopbackServer {
   std::mutex mutex_;
   std::condition_variable released_;
   std::map<std::string, std::string> pages_;
+  std::map<std::string, std::string> attachments_;  // path -> the name to save it as
   std::map<std::string, int> requests_;
   std::string held_;
   bool holding_ = false;
