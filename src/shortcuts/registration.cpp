@@ -24,11 +24,34 @@ ShortcutIdTable& shortcut_id_table() {
   return table;
 }
 
+namespace {
+
+// Asks the service for one row, with the table locked; a refusal is logged once until the key is
+// accepted. True when the service accepted it.
+bool try_register(const host::App& app, ShortcutIdTable& table, const RefusedShortcut& row) {
+  const uint32_t id = hotkey_id(row.hotkey);
+  const auto reported = std::find(table.reported.begin(), table.reported.end(), id);
+  auto taken = host::register_hotkey(app, row.hotkey);
+  if (taken) {
+    table.bindings.push_back({id, row.action});
+    if (reported != table.reported.end()) table.reported.erase(reported);
+    return true;
+  }
+  if (reported == table.reported.end()) {
+    base::log_line("shortcut " + row.text + ": not available (" + taken.error_text() + ")");
+    table.reported.push_back(id);
+  }
+  return false;
+}
+
+}  // namespace
+
 void unregister_shortcuts(const host::App& app) {
   (void)host::unregister_all_hotkeys(app);
   auto& table = shortcut_id_table();
   std::lock_guard guard(table.lock);
   table.bindings.clear();
+  table.refused.clear();
 }
 
 void register_shortcuts(const host::App& app) {
@@ -52,12 +75,23 @@ void register_shortcuts(const host::App& app) {
   for (const auto& [text, action] : rows) {
     const auto hotkey = host::parse_hotkey_text(text);
     if (!hotkey) continue;
-    if (auto taken = host::register_hotkey(app, *hotkey); taken) {
-      table.bindings.push_back({hotkey_id(*hotkey), action});
-    } else {
-      base::log_line("shortcut " + text + ": not available (" + taken.error_text() + ")");
-    }
+    RefusedShortcut row{text, *hotkey, action};
+    if (!try_register(app, table, row)) table.refused.push_back(std::move(row));
   }
+}
+
+void retry_refused_shortcuts(const host::App& app) {
+  // Switched off, or the editor opened, since the watcher posted this: the keys stay off.
+  if (!shortcuts_registered.load() || shortcut_editor_open.load()) return;
+  auto& table = shortcut_id_table();
+  std::lock_guard guard(table.lock);
+  std::erase_if(table.refused, [&](const RefusedShortcut& row) { return try_register(app, table, row); });
+}
+
+bool has_refused_shortcuts() {
+  auto& table = shortcut_id_table();
+  std::lock_guard guard(table.lock);
+  return !table.refused.empty();
 }
 
 void pause_shortcuts_for_editor(const host::App& app) {
@@ -79,7 +113,11 @@ void focus_watch_loop(const host::App& app) {
       focused = answer.ok() && *answer;
     }
     const bool want = focused && !shortcut_editor_open.load();
-    if (shortcuts_registered.exchange(want) == want) continue;
+    if (shortcuts_registered.exchange(want) == want) {
+      // Still on: a key another program held at the last attempt may be free now.
+      if (want && has_refused_shortcuts()) (void)host::run_on_main_thread(app, [app] { retry_refused_shortcuts(app); });
+      continue;
+    }
     // A post the loop cannot take is dropped; the flag keeps the new decision all the same.
     (void)host::run_on_main_thread(app, [app, want] { set_shortcuts_active(app, want); });
   }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "host/host.h"
@@ -24,10 +25,22 @@ struct ShortcutBinding {
   ShortcutAction action;
 };
 
+// A row the service refused while the hotkeys are on: tried again until it is accepted.
+struct RefusedShortcut {
+  std::string text;
+  host::Hotkey hotkey;
+  ShortcutAction action;
+};
+
 // The hotkeys the service accepted, in registration order. Filled and emptied as a whole.
 struct ShortcutIdTable {
   std::mutex lock;
   std::vector<ShortcutBinding> bindings;
+  // Refused rows of the registration under way; emptied with `bindings`.
+  std::vector<RefusedShortcut> refused;
+  // Hotkeys whose refusal has been logged and which the service has not accepted since: a key held
+  // by another program is reported once, not at every attempt.
+  std::vector<uint32_t> reported;
 };
 ShortcutIdTable& shortcut_id_table();
 
@@ -50,11 +63,17 @@ void register_shortcuts(const host::App& app);
 void unregister_shortcuts(const host::App& app);
 
 // The focus-watcher thread: every 200 ms, sleeping first, it decides whether the hotkeys should be
-// on and posts the switch to the main thread when the decision changes. Never returns.
+// on and posts the switch to the main thread when the decision changes; while they stay on, it
+// posts another attempt at the keys the service refused. Never returns.
 void focus_watch_entry(const host::App& app);
 [[noreturn]] void focus_watch_loop(const host::App& app);
 // The switch the watcher posts: on registers from scratch, off unregisters.
 void set_shortcuts_active(const host::App& app, bool want);
+// Main thread. While the hotkeys are on, asks the service again for the keys it refused: a key that
+// another program held only for a moment (another copy of this program, say) works once it is free.
+void retry_refused_shortcuts(const host::App& app);
+// Any thread. Whether some key of the current registration was refused.
+bool has_refused_shortcuts();
 
 // The hotkey service's handler: every press and release of every hotkey it holds.
 void global_shortcut_handler(const host::App& app, const host::Hotkey& hotkey, host::HotkeyState state);

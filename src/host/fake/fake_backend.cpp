@@ -681,6 +681,11 @@ void FakeBackend::refuse_hotkey(const std::string& text, const std::string& erro
   hotkey_refusals_[text] = error;
 }
 
+void FakeBackend::allow_hotkey(const std::string& text) {
+  std::lock_guard lock(state_mutex_);
+  hotkey_refusals_.erase(text);
+}
+
 void FakeBackend::set_hotkeys_unavailable(const std::string& why) {
   std::lock_guard lock(state_mutex_);
   hotkeys_unavailable_ = why;

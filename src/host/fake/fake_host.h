@@ -59,8 +59,9 @@
 //   next; the test's own thread is never parked.
 //
 // Services
-//   Hotkeys: refuse_hotkey("Ctrl+KeyR", "not available"); press_hotkey("Ctrl+KeyR", Pressed)
-//   calls the HotkeyPlugin handler if that hotkey is registered. registered_hotkeys() lists them.
+//   Hotkeys: refuse_hotkey("Ctrl+KeyR", "not available") until allow_hotkey("Ctrl+KeyR");
+//   press_hotkey("Ctrl+KeyR", Pressed) calls the HotkeyPlugin handler if that hotkey is
+//   registered. registered_hotkeys() lists them.
 //   set_hotkeys_unavailable("no X11 display"): the session has no hotkey service; every hotkey
 //   operation fails with that text.
 //   Updates: updates().queue_check(...), queue_download(...), queue_install(...); calls() records;
@@ -309,6 +310,7 @@ class FakeBackend final : public Backend, public std::enable_shared_from_this<Fa
 
   // --- services
   void refuse_hotkey(const std::string& text, const std::string& error);
+  void allow_hotkey(const std::string& text);
   void set_hotkeys_unavailable(const std::string& why);
   std::vector<Hotkey> registered_hotkeys() const;
   bool press_hotkey(const std::string& text, HotkeyState state);

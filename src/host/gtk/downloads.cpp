@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -22,6 +23,7 @@ namespace host::gtk {
 namespace {
 
 constexpr const char* kSavesDownloads = "ob-saves-downloads";
+constexpr const char* kOnDownloadStarted = "ob-on-download-started";
 // How many numbered names a download tries before it gives up on the folder.
 constexpr unsigned kMaxNumberedNames = 1000;
 
@@ -100,10 +102,18 @@ void finish(Transfer& t) {
   base::log_line("download saved: " + saved->string());
 }
 
+// What the view that started a download asked to hear of it; it may close the view.
+void tell_started(WebKitWebView* view) {
+  if (!view) return;
+  if (auto* started = static_cast<std::function<void()>*>(g_object_get_data(G_OBJECT(view), kOnDownloadStarted)))
+    (*started)();
+}
+
 void start(WebKitDownload* download) {
   WebKitWebView* view = webkit_download_get_web_view(download);
   if (!view || !saves_downloads(view)) {
     webkit_download_cancel(download);
+    tell_started(view);
     return;
   }
   auto t = std::make_shared<Transfer>();
@@ -119,6 +129,7 @@ void start(WebKitDownload* download) {
     fail(*t, !t->refused.empty() ? t->refused : glib::error_text(error));
   });
   glib::connect(download, "finished", [t](WebKitDownload*) { finish(*t); });
+  tell_started(view);
 }
 
 }  // namespace
@@ -126,6 +137,11 @@ void start(WebKitDownload* download) {
 void save_downloads_of(WebKitWebView* view) { g_object_set_data(G_OBJECT(view), kSavesDownloads, GINT_TO_POINTER(1)); }
 
 bool saves_downloads(WebKitWebView* view) { return g_object_get_data(G_OBJECT(view), kSavesDownloads) != nullptr; }
+
+void on_download_started(WebKitWebView* view, std::function<void()> started) {
+  g_object_set_data_full(G_OBJECT(view), kOnDownloadStarted, new std::function<void()>(std::move(started)),
+                         [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
 
 void watch_downloads(WebKitWebContext* context) {
   glib::connect(context, "download-started", [](WebKitWebContext*, WebKitDownload* download) { start(download); });

@@ -7,11 +7,16 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
+
 namespace host::gtk {
 
 // From now on the downloads that `view` starts are saved: the browser area and its pop-ups.
 void save_downloads_of(WebKitWebView* view);
 bool saves_downloads(WebKitWebView* view);
+
+// From now on `started` runs once each download that `view` starts has been saved or refused.
+void on_download_started(WebKitWebView* view, std::function<void()> started);
 
 // Handles the downloads of every view of `context`.
 void watch_downloads(WebKitWebContext* context);

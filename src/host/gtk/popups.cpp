@@ -1,6 +1,7 @@
 #include "host/gtk/popups.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "host/gtk/downloads.h"
 #include "host/gtk/host_window.h"
@@ -52,6 +53,9 @@ GtkWidget* Popups::create(WebKitWebView* opener, WebKitNavigationAction* action,
                           const NavigationGuard& guard) {
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  // A window opened with no address (a bare window.open()) starts as an empty page of its opener's,
+  // which the opener then sends somewhere or writes into: it is judged by the opener's address.
+  if (!uri || !*uri) uri = webkit_web_view_get_uri(opener);
   auto address = base::parse_url(uri ? uri : "");
   if (!address || !guard.allows_new_window(*address)) return nullptr;
   // The engine fills the new view's window features only after this answer, so the handler sees
@@ -63,12 +67,14 @@ GtkWidget* Popups::create(WebKitWebView* opener, WebKitNavigationAction* action,
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(opener));
   GtkWindow* opener_window = gtk_widget_is_toplevel(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
   Popup popup{glib::keep(view), nullptr, std::make_unique<glib::WeakRef<GtkWindow>>(opener_window)};
-  // A link or a form names no size (the engine then gives the smallest window it makes); only a
-  // script's window features can.
+  // A link, a form or the page menu's "Open Link in New Window" names no size (the engine then gives
+  // the smallest window it makes); only a script's window features can. The page menu's choice
+  // comes as no link and with no gesture, while a page's script opens windows only in answer to the
+  // user.
   const auto type = webkit_navigation_action_get_navigation_type(action);
-  popup.sized_by_script = type != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
-                          type != WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED &&
-                          type != WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
+  popup.sized_by_script =
+      type != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED && type != WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED &&
+      type != WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED && webkit_navigation_action_is_user_gesture(action);
   if (opener_window) gtk_window_get_size(opener_window, &popup.opener_size.width, &popup.opener_size.height);
   open_.push_back(std::move(popup));
   auto popup_guard = guard.for_popup(*address);
@@ -78,6 +84,18 @@ GtkWidget* Popups::create(WebKitWebView* opener, WebKitNavigationAction* action,
   glib::connect(view, "close", [this](WebKitWebView* v) { close(v); });
   glib::connect(view, "notify::title", [this](WebKitWebView* v, GParamSpec*) { retitle(v); });
   glib::connect(view, "notify::uri", [this](WebKitWebView* v, GParamSpec*) { retitle(v); });
+  glib::connect(view, "load-changed", [this](WebKitWebView* v, WebKitLoadEvent event) {
+    // The empty page a window opened with no address starts with is no page of its own yet.
+    const char* uri = webkit_web_view_get_uri(v);
+    if (auto popup = find(v);
+        event == WEBKIT_LOAD_COMMITTED && popup != open_.end() && uri && std::string_view(uri) != "about:blank")
+      popup->shows_page = true;
+  });
+  // A window whose first address turned out to be a file to save would stay blank; the download
+  // goes on without it.
+  on_download_started(view, [this, view] {
+    if (auto popup = find(view); popup != open_.end() && !popup->shows_page) close(view);
+  });
   return GTK_WIDGET(view);  // the engine's reference; ours is in `open_`
 }
 

@@ -4,7 +4,8 @@
 // The window takes the size the page asks for within the screen's work area, or a browser's
 // default size; it stands offset from the window it was opened from, so that both stay in sight;
 // it is titled after its page and carries the program's icon. A pop-up's own pop-ups go through
-// the same handler.
+// the same handler. A window opened with no address is judged by its opener's; one whose first
+// address turns out to be a file to save closes once the download has started.
 //
 // A pop-up is no labelled view: it shares its opener's engine objects, but the host never reports
 // it, judges it or looks it up as the view.
@@ -41,6 +42,7 @@ class Popups {
     std::unique_ptr<glib::WeakRef<GtkWindow>> opener;  // the window it was opened from
     bool sized_by_script = false;                      // opened by a script, which may have asked for a size
     GdkRectangle opener_size{0, 0, 0, 0};              // the opener window's size when it asked
+    bool shows_page = false;                           // a page of its own has committed in it
   };
 
   GtkWidget* create(WebKitWebView* opener, WebKitNavigationAction* action, const NewWindowHandler& decide,

@@ -241,21 +241,51 @@ class GrabProbe(XClient):
                                  ctypes.POINTER(ctypes.c_uint)]
         x.XFree.argtypes = [ctypes.c_void_p]
         self.errors = 0
-        handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+        # Xlib has one error handler for the whole process: it counts each error for the probe whose
+        # connection it came on, and lives as long as the class.
+        GrabProbe._by_display[self.dpy] = self
+        if GrabProbe._handler is None:
+            handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
 
-        def on_error(_display, _event):
-            self.errors += 1
-            return 0
+            def on_error(display, _event):
+                probe = GrabProbe._by_display.get(display)
+                if probe is not None:
+                    probe.errors += 1
+                return 0
 
-        self._handler = handler_type(on_error)  # kept alive while the probe lives
-        x.XSetErrorHandler(self._handler)
+            GrabProbe._handler = handler_type(on_error)
+            x.XSetErrorHandler(GrabProbe._handler)
 
-    def held(self, combo):
+    _by_display = {}
+    _handler = None
+
+    def close(self):
+        GrabProbe._by_display.pop(self.dpy, None)
+        super().close()
+
+    def _key(self, combo):
         *mods, name = combo.split("+")
         mask = 0
         for m in mods:
             mask |= self.MODIFIERS[m.lower()]
-        keycode = self.x.XKeysymToKeycode(self.dpy, self.x.XStringToKeysym(name.encode()))
+        return self.x.XKeysymToKeycode(self.dpy, self.x.XStringToKeysym(name.encode())), mask
+
+    def hold(self, combo):
+        """Grabs the combination for this client, as another program that uses it as its own hotkey
+        does, until release(); False when someone else holds it. Ask another probe what is held."""
+        keycode, mask = self._key(combo)
+        self.errors = 0
+        self.x.XGrabKey(self.dpy, keycode, mask, self.root, 0, 1, 1)
+        self.x.XSync(self.dpy, 0)
+        return self.errors == 0
+
+    def release(self, combo):
+        keycode, mask = self._key(combo)
+        self.x.XUngrabKey(self.dpy, keycode, mask, self.root)
+        self.x.XSync(self.dpy, 0)
+
+    def held(self, combo):
+        keycode, mask = self._key(combo)
         self.errors = 0
         # The server serves no other client until the probe's grab is gone again, so the program never
         # finds the combination taken by the probe when it registers its hotkeys.

@@ -4,7 +4,9 @@ when the transfer breaks off."""
 
 import http.server
 import os
+import re
 import shutil
+import subprocess
 import socket
 import tempfile
 import threading
@@ -21,7 +23,7 @@ REPORT = b"quarterly report\n" * 100
 
 class FileSite:
     """Files served as attachments on 127.0.0.1: path -> (suggested name, body, bytes sent before the
-    connection is cut, or None for the whole body)."""
+    connection is cut, or None for the whole body). A name of None serves the body as a web page."""
 
     def __init__(self, files):
         site = self
@@ -36,8 +38,11 @@ class FileSite:
                     return
                 name, body, cut_after = entry
                 self.send_response(200)
-                self.send_header("Content-Type", "application/octet-stream")
-                self.send_header("Content-Disposition", f'attachment; filename="{name}"')
+                if name is None:
+                    self.send_header("Content-Type", "text/html; charset=utf-8")
+                else:
+                    self.send_header("Content-Type", "application/octet-stream")
+                    self.send_header("Content-Disposition", f'attachment; filename="{name}"')
                 self.send_header("Content-Length", str(len(body)))
                 self.end_headers()
                 if cut_after is None:
@@ -72,6 +77,8 @@ class DownloadsTest(unittest.TestCase):
             "/dotfile": (".bashrc", b"echo owned", None),
             "/report": ("report.pdf", REPORT, None),
             "/cut": ("cut.bin", b"c" * 200000, 20000),
+            "/links": (None, b"<!doctype html><title>Links</title><style>body{margin:0}a{display:block;width:300px;"
+                             b"height:100px}</style><a href=/worksheet target=_blank>worksheet</a>", None),
         })
 
     def tearDown(self):
@@ -148,6 +155,27 @@ class DownloadsTest(unittest.TestCase):
         self.assertIn("report.pdf", names)
         self.assertIn("report (1).pdf", names)
         self.assertFalse([n for n in names if n.startswith(".") or "cut" in n], names)
+
+    def test_a_file_linked_into_a_new_window_is_saved_and_leaves_no_window_behind(self):
+        with App(BINARY, home=self.home) as app:
+            wid = app.focus()
+            wait_until(lambda: toolbar_background(wid) == "#f1f3f1", what="the light toolbar")
+            self.open_address(app, wid, self.site.url("/links"))
+            wait_until(lambda: app.title().endswith("127.0.0.1"), what=f"the page of links; got {app.title()!r}")
+
+            click(wid, 150, TOOLBAR_HEIGHT + 50)  # the link, at the top of the browser area
+            saved = app.wait_for_message("^download saved: ").split(": ", 1)[1]
+            self.assertEqual(saved, os.path.join(self.home, "Downloads", "worksheet.pdf"))
+            with open(saved, "rb") as f:
+                self.assertEqual(f.read(), WORKSHEET)
+
+            def windows():
+                out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.proc.pid)],
+                                     capture_output=True, text=True)
+                return out.stdout.split()
+            # The window opened for the file has gone; the program's own stays.
+            wait_until(lambda: windows() == [wid], what=f"only the main window; got {windows()}")
+            self.assertEqual(len([m for m in app.messages() if re.match("^download started: ", m)]), 1)
 
     def test_without_a_configured_folder_files_go_to_downloads_in_home(self):
         with App(BINARY, home=self.home) as app:

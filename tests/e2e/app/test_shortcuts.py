@@ -4,6 +4,7 @@ survive a held key."""
 
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -263,6 +264,29 @@ class ShortcutsTest(unittest.TestCase):
 
         self.focus_and_wait_for_hotkeys(app)
         self.press_and_expect(app, "ctrl+shift+x", "shortcut: Activate")
+
+    def test_a_key_another_program_holds_at_registration_works_once_it_is_free_and_is_reported_once(self):
+        # Another X client (another copy of the program, say) holds the activate key while the program
+        # registers its hotkeys.
+        holder = GrabProbe()
+        self.addCleanup(holder.close)
+        self.assertTrue(holder.hold("ctrl+shift+x"))
+        refused = re.compile(r"^shortcut Ctrl\+Shift\+X: not available \(.+\)$")
+
+        def reports():
+            return [m for m in app.messages() if refused.match(m)]
+
+        app = self.start()
+        app.focus()
+        wait_until(lambda: self.probe.held("F5"), what=f"the other hotkeys to be registered; got {app.messages()}")
+        wait_until(lambda: reports(), what=f"the refusal to be reported; got {app.messages()}")
+        time.sleep(SETTLE)  # several passes of the focus watcher while the key is still held
+        self.assertTrue(self.probe.held("F5"))
+
+        holder.release("ctrl+shift+x")
+        wait_until(lambda: self.probe.held("ctrl+shift+x"), what="the program to take the key once it is free")
+        self.press_and_expect(app, "ctrl+shift+x", "shortcut: Activate")
+        self.assertEqual(len(reports()), 1, app.messages())
 
     def test_a_held_shortcut_acts_once_and_keeps_the_hotkeys_registered(self):
         app = self.start()

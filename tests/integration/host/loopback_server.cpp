@@ -46,6 +46,12 @@ void LoopbackServer::redirect(const std::string& path, std::string location) {
   redirects_[path] = std::move(location);
 }
 
+void LoopbackServer::serve_attachment(const std::string& path, const std::string& name, std::string body) {
+  std::lock_guard lock(mutex_);
+  pages_[path] = std::move(body);
+  attachments_[path] = name;
+}
+
 void LoopbackServer::hold(const std::string& path) {
   std::lock_guard lock(mutex_);
   held_ = path;
@@ -95,6 +101,7 @@ void LoopbackServer::answer(int fd) {
     path = request.substr(sp + 1, end == std::string::npos ? std::string::npos : end - sp - 1);
   }
   std::string body;
+  std::string type = "Content-Type: text/html; charset=utf-8\r\n";
   bool found = false;
   std::string location;
   {
@@ -106,13 +113,14 @@ void LoopbackServer::answer(int fd) {
       found = true;
     }
     if (auto it = redirects_.find(path); it != redirects_.end()) location = it->second;
+    if (auto it = attachments_.find(path); it != attachments_.end())
+      type = "Content-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"" + it->second +
+             "\"\r\n";
   }
   const std::string status = !location.empty() ? "HTTP/1.0 302 Found\r\nLocation: " + location
                              : found           ? std::string("HTTP/1.0 200 OK")
                                                : std::string("HTTP/1.0 404 Not Found");
-  const std::string head = status +
-                           "\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"
-                           "Content-Length: " +
+  const std::string head = status + "\r\n" + type + "Cache-Control: no-store\r\nContent-Length: " +
                            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
   const std::string reply = head + body;
   for (std::size_t sent = 0; sent < reply.size();) {

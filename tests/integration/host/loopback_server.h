@@ -20,6 +20,8 @@ class LoopbackServer {
   void serve(const std::string& path, std::string html);
   // Requests for `path` are sent on to `location` (302 Found).
   void redirect(const std::string& path, std::string location);
+  // `path` answers with a file to save as `name` (Content-Disposition: attachment), not to show.
+  void serve_attachment(const std::string& path, const std::string& name, std::string body);
   // Requests for `path` wait until release() before their answer.
   void hold(const std::string& path);
   void release();
@@ -37,6 +39,7 @@ class LoopbackServer {
   std::condition_variable released_;
   std::map<std::string, std::string> pages_;
   std::map<std::string, std::string> redirects_;
+  std::map<std::string, std::string> attachments_;  // path -> the name to save it as
   std::map<std::string, int> requests_;
   std::string held_;
   bool holding_ = false;

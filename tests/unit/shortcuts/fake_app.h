@@ -59,6 +59,8 @@ inline void reset_shortcut_state() {
     auto& table = shortcut_id_table();
     std::lock_guard guard(table.lock);
     table.bindings.clear();
+    table.refused.clear();
+    table.reported.clear();
   }
   cache_keys(default_keys());
   shell::reset_panel_state_for_tests();

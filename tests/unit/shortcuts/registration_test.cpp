@@ -213,6 +213,65 @@ TEST_F(FocusWatcher, WithoutAHotkeyServiceFocusChangesRegisterNothingAndSayNothi
   EXPECT_EQ(log.messages(), std::vector<std::string>{});
 }
 
+// A key another program holds (another copy of this program, say, that has not yet let go of it) is
+// asked for again at the watcher's next passes while the hotkeys stay on, and reported once until
+// the service accepts it.
+TEST_F(FocusWatcher, ARefusedKeyIsTriedAgainOnEachPassUntilAcceptedAndReportedOnce) {
+  const std::string kLine = "shortcut Ctrl+Shift+X: not available (another program holds it)";
+  const auto attempts = [&] {
+    std::size_t n = 0;
+    for (const Op& op : backend->ops_of({"register_hotkey"})) n += op.args == "Ctrl+Shift+KeyX" ? 1 : 0;
+    return n;
+  };
+  struct Step {
+    std::string what;
+    std::function<void()> change;
+    std::size_t held;      // hotkeys the service holds after the pass
+    std::size_t attempts;  // registrations of Ctrl+Shift+X asked for so far
+    bool reported;         // the pass logged its "not available" line
+  };
+  const std::vector<Step> steps{
+      {"focused, the key held elsewhere",
+       [&] { backend->refuse_hotkey("Ctrl+Shift+KeyX", "another program holds it"); }, 6, 1, true},
+      {"tried again", [] {}, 6, 2, false},
+      {"and again", [] {}, 6, 3, false},
+      // Off, nothing is asked for; on again, the registration from scratch meets the refusal anew
+      // but does not report it again.
+      {"focus lost", [&] { backend->set_window_focused("main", false); }, 0, 3, false},
+      {"still unfocused", [] {}, 0, 3, false},
+      {"focus back", [&] { backend->set_window_focused("main", true); }, 6, 4, false},
+      {"editor opens", [] { shortcut_editor_open = true; }, 0, 4, false},
+      {"editor still open", [] {}, 0, 4, false},
+      {"editor closes", [] { shortcut_editor_open = false; }, 6, 5, false},
+      {"the key is free", [&] { backend->allow_hotkey("Ctrl+Shift+KeyX"); }, 7, 6, false},
+      {"nothing left to try", [] {}, 7, 6, false},
+      // Accepted once, a later refusal is news again.
+      {"focus lost again", [&] { backend->set_window_focused("main", false); }, 0, 6, false},
+      {"focus back, the key held again",
+       [&] {
+         backend->set_window_focused("main", true);
+         backend->refuse_hotkey("Ctrl+Shift+KeyX", "another program holds it");
+       },
+       6, 7, true},
+      {"tried again, quietly", [] {}, 6, 8, false},
+  };
+  for (const Step& step : steps) {
+    LogCapture log;
+    step.change();
+    pass();
+    EXPECT_EQ(held(), step.held) << step.what;
+    EXPECT_EQ(bindings().size(), step.held) << step.what;
+    EXPECT_EQ(attempts(), step.attempts) << step.what;
+    EXPECT_EQ(log.messages(), step.reported ? std::vector<std::string>{kLine} : std::vector<std::string>{})
+        << step.what;
+  }
+  // The key that comes late is bound to its action like the others.
+  backend->allow_hotkey("Ctrl+Shift+KeyX");
+  pass();
+  EXPECT_EQ(actions(bindings()),
+            (std::vector<A>{A::Reload, A::Reload, A::Back, A::Forward, A::FocusAddress, A::Analyze, A::Activate}));
+}
+
 TEST_F(FocusWatcher, ASwitchOnPostedJustBeforeTheEditorOpensLeavesTheHotkeysOff) {
   clock.advance(kFocusPollInterval);
   ASSERT_TRUE(backend->wait_for_posts(1));  // the switch on, decided with the editor closed
