@@ -433,17 +433,28 @@ Status GtkBackend::hide_view(const std::string& label) {
 // pass. When the page has moved the focus meanwhile (the extensions menu hides itself on Escape and
 // the focus goes back to the view before), the event reaches the window's new focus instead: that
 // page would get the key a second time, and the view it came from, still marked, would let the next
-// key typed into it pass by its page. So the handed-back press goes to the view it came from.
+// key typed into it pass by its page. So a handed-back press goes to the view it came from. The
+// engine may hand a press back after later ones have arrived, so the recent ones are all kept.
 gboolean GtkBackend::return_handed_back_key(const std::string& label, GdkEventKey* event) {
   const ViewKeyPress press{label, event->time, event->hardware_keycode, event->keyval, event->state};
-  if (last_key_press_ && last_key_press_->same_event(press) && last_key_press_->view != label) {
-    HostView* origin = find_view(last_key_press_->view);
-    if (origin && gtk_widget_get_realized(origin->widget()))
-      gtk_widget_event(origin->widget(), reinterpret_cast<GdkEvent*>(event));
-    return TRUE;  // not the new focus's key: it was typed into the other view
+  const auto earlier = std::find_if(recent_key_presses_.begin(), recent_key_presses_.end(),
+                                    [&](const ViewKeyPress& p) { return p.same_event(press); });
+  if (earlier == recent_key_presses_.end()) {
+    recent_key_presses_.push_back(press);
+    if (recent_key_presses_.size() > kRecentKeyPresses) recent_key_presses_.pop_front();
+    return FALSE;
   }
-  last_key_press_ = press;
-  return FALSE;
+  // A press comes back once at most.
+  const std::string origin_label = earlier->view;
+  recent_key_presses_.erase(earlier);
+  if (origin_label == label) return FALSE;
+  HostView* origin = find_view(origin_label);
+  if (origin && gtk_widget_get_realized(origin->widget())) {
+    recent_key_presses_.push_back(
+        ViewKeyPress{origin_label, press.time, press.hardware_keycode, press.keyval, press.state});
+    gtk_widget_event(origin->widget(), reinterpret_cast<GdkEvent*>(event));
+  }
+  return TRUE;  // not the new focus's key: it was typed into the other view
 }
 
 // The shown view of the same window that held the focus most recently, other than `leaving`.
