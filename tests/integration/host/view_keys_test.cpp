@@ -38,9 +38,7 @@ class ViewKeysTest : public HostTest {
     add_page(*window_, "menu", "keys.html", {300, 40}, {280, 120});
   }
 
-  static void press(const char* key) {
-    ASSERT_EQ(std::system((std::string("xdotool key ") + key).c_str()), 0) << key;
-  }
+  static void press(const char* key) { ASSERT_EQ(std::system((std::string("xdotool key ") + key).c_str()), 0) << key; }
   Json keys(const std::string& label) { return js(label, "window.keys"); }
 
   std::optional<host::Window> window_;
