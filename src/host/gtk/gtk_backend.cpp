@@ -329,6 +329,11 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
              glib::connect(view.widget(), "notify::is-focus", [this, &view](GtkWidget* widget, GParamSpec*) {
                if (gtk_widget_is_focus(widget)) view.set_focused_at(++focus_count_);
              }));
+  // Runs before the engine's own handler sees the press.
+  view.track(view.widget(), glib::connect(view.widget(), "key-press-event",
+                                          [this, label = b.label](GtkWidget*, GdkEventKey* event) -> gboolean {
+                                            return return_handed_back_key(label, event);
+                                          }));
   gtk_layout_put(window->layout(), view.widget(), pixels(pos.x), pixels(pos.y));
   gtk_widget_set_size_request(view.widget(), std::max(pixels(size.width), 0), std::max(pixels(size.height), 0));
   gtk_widget_show(view.widget());
@@ -428,6 +433,35 @@ Status GtkBackend::hide_view(const std::string& label) {
     }
     return base::ok();
   });
+}
+
+// A key press the page leaves unused is passed on to the view's parents: the engine marks the view
+// and sends the same event through GTK once more, expecting it back in that view, which then lets it
+// pass. When the page has moved the focus meanwhile (the extensions menu hides itself on Escape and
+// the focus goes back to the view before), the event reaches the window's new focus instead: that
+// page would get the key a second time, and the view it came from, still marked, would let the next
+// key typed into it pass by its page. So a handed-back press goes to the view it came from. The
+// engine may hand a press back after later ones have arrived, so the recent ones are all kept.
+gboolean GtkBackend::return_handed_back_key(const std::string& label, GdkEventKey* event) {
+  const ViewKeyPress press{label, event->time, event->hardware_keycode, event->keyval, event->state};
+  const auto earlier = std::find_if(recent_key_presses_.begin(), recent_key_presses_.end(),
+                                    [&](const ViewKeyPress& p) { return p.same_event(press); });
+  if (earlier == recent_key_presses_.end()) {
+    recent_key_presses_.push_back(press);
+    if (recent_key_presses_.size() > kRecentKeyPresses) recent_key_presses_.pop_front();
+    return FALSE;
+  }
+  // A press comes back once at most.
+  const std::string origin_label = earlier->view;
+  recent_key_presses_.erase(earlier);
+  if (origin_label == label) return FALSE;
+  HostView* origin = find_view(origin_label);
+  if (origin && gtk_widget_get_realized(origin->widget())) {
+    recent_key_presses_.push_back(
+        ViewKeyPress{origin_label, press.time, press.hardware_keycode, press.keyval, press.state});
+    gtk_widget_event(origin->widget(), reinterpret_cast<GdkEvent*>(event));
+  }
+  return TRUE;  // not the new focus's key: it was typed into the other view
 }
 
 // The shown view of the same window that held the focus most recently, other than `leaving`.

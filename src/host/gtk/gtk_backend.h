@@ -7,6 +7,7 @@
 // windows exist and which has the focus is kept apart as well, up to date from GTK's own events, so
 // a thread that polls it never wakes the main loop.
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -107,6 +108,7 @@ class GtkBackend final : public Backend, public std::enable_shared_from_this<Gtk
   void window_destroyed(const std::string& label);
   void restack();
   HostView* focus_before(const HostView& leaving);
+  gboolean return_handed_back_key(const std::string& label, GdkEventKey* event);
 
   gboolean page_message(const std::string& label, JSCValue* value, WebKitScriptMessageReply* reply);
   Status emit_now(std::string_view label, std::string_view event, const Json& payload);
@@ -126,6 +128,21 @@ class GtkBackend final : public Backend, public std::enable_shared_from_this<Gtk
   std::map<std::string, bool, std::less<>> window_focus_;
   EventCommands events_;
   uint64_t focus_count_ = 0;  // moves on whenever a view becomes its window's focus
+  // The latest key presses the views received, oldest first, by the event's own fields: the engine
+  // hands a press back as a copy of the event, which these fields tell apart from any other press.
+  struct ViewKeyPress {
+    std::string view;
+    guint32 time;
+    guint16 hardware_keycode;
+    guint keyval;
+    guint state;
+    bool same_event(const ViewKeyPress& o) const {
+      return time == o.time && hardware_keycode == o.hardware_keycode && keyval == o.keyval && state == o.state;
+    }
+  };
+  // More than the presses that are still in the engines while the user types.
+  static constexpr std::size_t kRecentKeyPresses = 64;
+  std::deque<ViewKeyPress> recent_key_presses_;
 };
 
 }  // namespace host::gtk

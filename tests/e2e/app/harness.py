@@ -2,6 +2,7 @@
 network namespace that tests/support/isolated.sh gives the whole test. Tests read its log lines and
 exit status, drive it with xdotool, serve pages on loopback and take screenshots."""
 
+import contextlib
 import ctypes
 import http.server
 import os
@@ -147,6 +148,43 @@ class App:
         self.stop()
         if self.own_home:
             shutil.rmtree(self.home, ignore_errors=True)
+
+
+@contextlib.contextmanager
+def window_manager(name):
+    """Runs the window manager `name` ("openbox") on the test's display for as long as the block
+    lasts, as on a user's desktop; None runs the block on the bare display, where the keyboard
+    follows whatever window was given it last."""
+    if name is None:
+        yield
+        return
+    home = tempfile.mkdtemp(prefix="ob-e2e-wm-")
+    environment = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
+    wm = subprocess.Popen([name, "--sm-disable"], env=environment, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL)
+
+    def managing():
+        # The root names the manager's own window, which carries its name; a manager that ran before
+        # may have left the root naming a window that is gone.
+        root = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True).stdout
+        found = re.search(r"window id # (0x[0-9a-f]+)", root)
+        if not found:
+            return False
+        own = subprocess.run(["xprop", "-id", found.group(1), "_NET_WM_NAME"], capture_output=True, text=True).stdout
+        return name.lower() in own.lower()
+    try:
+        wait_until(lambda: managing() or wm.poll() is not None, what=f"{name} to manage the display")
+        if wm.poll() is not None:
+            raise AssertionError(f"{name} ended at start with status {wm.returncode}")
+        yield
+    finally:
+        wm.terminate()
+        try:
+            wm.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            wm.kill()
+            wm.wait()
+        shutil.rmtree(home, ignore_errors=True)
 
 
 def key(*combos):

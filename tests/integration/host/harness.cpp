@@ -47,6 +47,14 @@ GtkWindow* toplevel_titled(const std::string& title) {
   return found;
 }
 
+std::vector<GtkWidget*> view_widgets(GtkWindow* toplevel) {
+  GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(toplevel))));
+  std::vector<GtkWidget*> widgets;
+  for (GList* l = children; l; l = l->next) widgets.push_back(GTK_WIDGET(l->data));
+  g_list_free(children);
+  return widgets;
+}
+
 int toplevel_count() {
   int count = 0;
   GList* all = gtk_window_list_toplevels();

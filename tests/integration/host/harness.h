@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/gtk/gtk_backend.h"
 #include "host/host.h"
@@ -29,6 +30,8 @@ void pump_for(std::chrono::milliseconds period);
 uint32_t screen_pixel(int x, int y);
 // The top-level GTK window with this title, or null.
 GtkWindow* toplevel_titled(const std::string& title);
+// The window's views, in the order they were made, which is the order its layout holds them in.
+std::vector<GtkWidget*> view_widgets(GtkWindow* toplevel);
 int toplevel_count();
 // The web view of any window, labelled or a pop-up, whose engine address is `address`, or null.
 WebKitWebView* web_view_showing(const std::string& address);

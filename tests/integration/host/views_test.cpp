@@ -53,14 +53,6 @@ class ViewsTest : public HostTest {
     return screen_pixel(sx, sy);
   }
   host::View view(const std::string& label) { return *host::lookup_view(app(), label); }
-  // The window's views, in the order they were made, which is the order its layout holds them in.
-  static std::vector<GtkWidget*> view_widgets(GtkWindow* toplevel) {
-    GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(toplevel))));
-    std::vector<GtkWidget*> widgets;
-    for (GList* l = children; l; l = l->next) widgets.push_back(GTK_WIDGET(l->data));
-    g_list_free(children);
-    return widgets;
-  }
 
   std::optional<host::Window> window_;
 };
