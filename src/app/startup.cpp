@@ -94,9 +94,13 @@ base::Status setup_app(host::App& app) {
                                    [app](const host::View& view, const base::Url& address, host::PageLoadPhase phase) {
                                      shortcuts::on_panel_page_load(app, view, address, phase);
                                    });
+  // The panel stays shown, beyond the window's right edge where the layout keeps it while closed,
+  // until its first close hides it: the engine paints only a shown view, and the popup's first frame
+  // takes a second or more, which its first slide would otherwise show as an empty panel. Once
+  // painted, a hidden panel shows its page at once. It never takes the keyboard meanwhile: setup
+  // gives that to the browser area.
   auto panel = host::add_child_view(*window, std::move(panel_builder), {1280, 44}, {1, 816});
   if (!panel) return panel.error();
-  if (auto hidden = host::hide_view(*panel); !hidden) return hidden;
 
   const host::View watched = *panel;
   base::spawn_detached_or_die([watched] { ext_mode_watch_entry(watched); });

@@ -320,8 +320,14 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
 
   // Each view paints into an X window of its own, so the X server clips overlapping views by their
   // stacking; GDK's client-side child windows let a view lower down paint over one above it.
+  // Before the engine's first frame the view is unpainted: the server fills it with the engine's
+  // background colour, so no black shows at start.
   view.track(view.widget(), glib::connect(view.widget(), "realize", [this](GtkWidget* widget) {
-               gdk_window_ensure_native(gtk_widget_get_window(widget));
+               GdkWindow* native = gtk_widget_get_window(widget);
+               gdk_window_ensure_native(native);
+               GdkRGBA background;
+               webkit_web_view_get_background_color(WEBKIT_WEB_VIEW(widget), &background);
+               set_x_background(native, background);
                restack();
              }));
   // Remembered so that hiding the view that holds the focus can give it back to the one before.

@@ -24,6 +24,10 @@ struct OwnPagesProcess {
   int strayed = 0;  // views in it that have started to load a page from elsewhere
 };
 
+// How long after growing a view fills its grown part beneath the engine's frame: longer than a
+// panel's slide, so that the fill lasts while the panel uncovers the widened browser area.
+inline constexpr gint64 kGrownFillMicroseconds = 1'000'000;
+
 class HostView {
  public:
   HostView(std::string label, std::string window_label, glib::Owned<WebKitWebView> view,
@@ -99,6 +103,12 @@ class HostView {
   uint64_t focused_at_ = 0;
   std::shared_ptr<Requests> requests_ = std::make_shared<Requests>();
   std::vector<std::pair<gpointer, gulong>> connections_;
+  // The view's size at its last allocation, and the part its latest growth added (x and y: where the
+  // old size ended; 0 where that side did not grow), with when it grew (0: never).
+  int last_width_ = 0;
+  int last_height_ = 0;
+  GdkRectangle grown_{};
+  gint64 grew_at_ = 0;
 };
 
 }  // namespace host::gtk

@@ -22,17 +22,24 @@ glib::Owned<GdkPixbuf> icon_pixbuf(const Icon& icon) {
                                                static_cast<int>(icon.height), static_cast<int>(icon.width) * 4));
 }
 
-// The window is shown when it is made, and GTK paints it first once setup has created the views:
-// meanwhile, and wherever GTK has not painted yet, the X server shows the window's background. X
-// windows have none (the screen's old content shows: black at start), so it is plain white, the
-// engine's own page background.
-void set_plain_background(GdkWindow* window) {
-  if (!GDK_IS_X11_WINDOW(window)) return;
-  Screen* screen = gdk_x11_screen_get_xscreen(gdk_window_get_screen(window));
-  XSetWindowBackground(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), WhitePixelOfScreen(screen));
-}
-
 }  // namespace
+
+void set_x_background(GdkWindow* window, const GdkRGBA& colour) {
+  if (!GDK_IS_X11_WINDOW(window)) return;
+  Display* display = GDK_WINDOW_XDISPLAY(window);
+  XColor pixel{};
+  const auto channel = [](double c) {
+    return static_cast<unsigned short>(std::lround(std::clamp(c, 0.0, 1.0) * 65535));
+  };
+  pixel.red = channel(colour.red);
+  pixel.green = channel(colour.green);
+  pixel.blue = channel(colour.blue);
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, GDK_WINDOW_XID(window), &attributes) == 0 ||
+      XAllocColor(display, attributes.colormap, &pixel) == 0)
+    return;
+  XSetWindowBackground(display, GDK_WINDOW_XID(window), pixel.pixel);
+}
 
 void set_window_icons(GtkWindow* window, const std::vector<Icon>& icons) {
   std::vector<glib::Owned<GdkPixbuf>> pixbufs;
@@ -64,7 +71,11 @@ HostWindow::HostWindow(std::string label, const std::string& title, LogicalSize 
   handlers_.push_back(glib::connect(w, "realize", [this](GtkWidget* widget) {
     filtered_.reset(GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget))));
     gdk_window_add_filter(filtered_.get(), &HostWindow::filter_focus, this);
-    set_plain_background(filtered_.get());
+    // The window is shown when it is made, and GTK paints it first once setup has created the views:
+    // meanwhile, and wherever GTK has not painted yet, the X server shows the window's background. X
+    // windows have none (the screen's old content shows: black at start), so it is plain white, the
+    // engine's own page background.
+    set_x_background(filtered_.get(), GdkRGBA{1.0, 1.0, 1.0, 1.0});
   }));
   handlers_.push_back(glib::connect(w, "configure-event", [this](GtkWidget*, GdkEventConfigure* e) -> gboolean {
     const auto scale = static_cast<uint32_t>(gtk_widget_get_scale_factor(GTK_WIDGET(window_.get())));

@@ -57,6 +57,12 @@ class HostWindow {
   std::optional<std::pair<int, int>> last_position_;
 };
 
+// Has the X server fill what it uncovers of the X window (mapped, grown, exposed) with `colour`
+// until the client paints there. Unlike painting in GTK's draw, which runs before every frame, the
+// server fills only pixels that nothing has drawn yet. A window of another GDK backend keeps its
+// background.
+void set_x_background(GdkWindow* window, const GdkRGBA& colour);
+
 // Gives the window the icon at every size there is, so that the desktop never scales one up; an
 // image whose size and bytes disagree is left out.
 void set_window_icons(GtkWindow* window, const std::vector<Icon>& icons);

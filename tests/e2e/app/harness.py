@@ -376,11 +376,12 @@ class ScreenReader(XClient):
                                      ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
         self.x.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
 
-    def sample(self, x, y, width, height, step):
-        """The (r, g, b) pixels of every `step`-th column of every `step`-th row of a screen rectangle,
-        row by row."""
+    def rows(self, x, y, width, height, window=None):
+        """The rows of a rectangle of the screen, or of `window` (which X reads even where a display
+        has no screen image of its own, as XWayland's), each as bytes of blue, green, red and a pad
+        byte per pixel."""
         all_planes, z_pixmap = 0xFFFFFFFF, 2
-        image = self.x.XGetImage(self.dpy, self.root, x, y, width, height, all_planes, z_pixmap)
+        image = self.x.XGetImage(self.dpy, window or self.root, x, y, width, height, all_planes, z_pixmap)
         if not image:
             raise RuntimeError("cannot read the screen")
         try:
@@ -388,15 +389,17 @@ class ScreenReader(XClient):
             if im.bits_per_pixel != 32:
                 raise RuntimeError(f"unexpected screen format: {im.bits_per_pixel} bits per pixel")
             raw = ctypes.string_at(im.data, im.bytes_per_line * im.height)
-            pixels = []
-            for row in range(0, im.height, step):
-                at = row * im.bytes_per_line
-                line = raw[at:at + im.width * 4]
-                # Each pixel is blue, green, red and a pad byte in memory order.
-                pixels.extend(zip(line[2::4 * step], line[1::4 * step], line[0::4 * step]))
-            return pixels
+            return [raw[row * im.bytes_per_line:row * im.bytes_per_line + im.width * 4] for row in range(im.height)]
         finally:
             self.x.XDestroyImage(image)
+
+    def sample(self, x, y, width, height, step, window=None):
+        """The (r, g, b) pixels of every `step`-th column of every `step`-th row of a screen rectangle
+        (or of `window`'s), row by row."""
+        pixels = []
+        for line in self.rows(x, y, width, height, window)[::step]:
+            pixels.extend(zip(line[2::4 * step], line[1::4 * step], line[0::4 * step]))
+        return pixels
 
 
 class ScreenRow(ScreenReader):

@@ -111,6 +111,22 @@ def slide_positions(row, start, end, begin):
 
 
 class SlideTest(unittest.TestCase):
+    def test_the_first_open_slides_in_the_popup_already_painted(self):
+        with App(BINARY) as app:
+            app.wait_for_message(r"^main window created \(toolbar \+ browser views\)$")
+            wid = app.focus()
+            left, top, _, _ = window_geometry(wid)
+            row = ScreenRow(left, top + SLIDE_ROW, WINDOW_WIDTH)
+            try:
+                wait_until(lambda: toolbar_background(wid) == "#f1f3f1", what="the light toolbar")
+                opening = slide_positions(row, WINDOW_WIDTH, PANEL_IN, lambda: click(wid, *LOGO_PANEL_CLOSED))
+            finally:
+                row.close()
+            # The popup's background shows at the panel's edge on its way in. A panel whose page the
+            # engine had not painted yet slid in blank and showed the popup only after the slide.
+            self.assertGreaterEqual(len(opening), 1, "the first open showed the popup only once the panel was in")
+            self.assertIsNone(app.proc.poll(), app.stderr)
+
     def test_the_close_slides_as_visibly_as_the_open(self):
         with App(BINARY) as app:
             app.wait_for_message(r"^main window created \(toolbar \+ browser views\)$")
@@ -120,8 +136,7 @@ class SlideTest(unittest.TestCase):
             logo = ScreenRow(left, top + LOGO_ROW, WINDOW_WIDTH)
             try:
                 wait_until(lambda: toolbar_background(wid) == "#f1f3f1", what="the light toolbar")
-                # The popup's first frame can take a while after the panel is first shown: the
-                # slides are watched from the second open on.
+                # The slides are watched from the second open on; the first is the test above.
                 click(wid, *LOGO_PANEL_CLOSED)
                 wait_until(lambda: panel_left(row.pixels()) == PANEL_IN, what="the popup fully in")
                 click(wid, *LOGO_PANEL_OPEN)

@@ -6,7 +6,7 @@ import os
 import time
 import unittest
 
-from harness import App, GrabProbe, key, wait_until
+from harness import WAIT, App, GrabProbe, ScreenReader, key, wait_until
 
 BINARY = os.environ["OB_APP_BINARY"]
 CREATED = r"^main window created \(toolbar \+ browser views\)$"
@@ -46,6 +46,53 @@ class WaylandSessionTest(unittest.TestCase):
             self.assertIsNone(app.proc.poll(), "the program ended: " + app.stderr)
             self.assertEqual(app.messages().count(SHORTCUTS_OFF), 1)
             self.assertEqual(refusals(app), [])
+
+
+# The browser area in the 1280 x 860 window: everything below the 44-pixel toolbar.
+BROWSER_AREA = (0, 44, 1280, 816)
+# How often the browser area must change (the caret shown, then hidden, ...) while it is watched: a
+# dozen blinks, enough that a blank frame after some of them would be seen.
+BLINKS = 24
+
+
+class XWaylandPaintTest(unittest.TestCase):
+    """Under XWayland the views draw again each time the start page's caret blinks. A draw that came
+    without a new frame of the page once showed the browser area plain white for a frame."""
+
+    def setUp(self):
+        self.assertTrue(os.environ.get("DISPLAY"), "no XWayland display")
+
+    def test_the_browser_area_never_shows_blank_while_its_caret_blinks(self):
+        reader = ScreenReader()  # XWayland has no screen image of its own: the window is read
+        self.addCleanup(reader.close)
+        with App(BINARY) as app:
+            app.wait_for_message(CREATED)
+            # The window takes the keyboard, so the start page's search field blinks its caret.
+            window = int(app.focus())
+
+            def area():
+                return reader.rows(*BROWSER_AREA, window=window)
+
+            def blank(rows):
+                pixels = {line[i:i + 3] for line in rows[::8] for i in range(0, len(line), 32)}
+                return len(pixels) == 1
+
+            wait_until(lambda: not blank(area()), what="the start page painted")
+            frames = changes = 0
+            blanks = []
+            last = None
+            deadline = time.monotonic() + WAIT
+            while changes < BLINKS and time.monotonic() < deadline:
+                rows = area()
+                frames += 1
+                if blank(rows):
+                    blanks.append(frames)
+                frame = b"".join(rows)
+                changes += last is not None and frame != last
+                last = frame
+            self.assertEqual(changes, BLINKS, f"the browser area changed {changes} times in {frames} frames")
+            self.assertEqual(blanks, [], f"blank frames among {frames}")
+            self.assertIsNone(app.proc.poll(), app.stderr)
 
 
 if __name__ == "__main__":

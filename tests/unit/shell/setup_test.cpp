@@ -77,7 +77,6 @@ TEST_F(Setup, AppMainBuildsTheWindowAndItsFiveViewsAndLaysThemOut) {
                 {"add_child_view", "browser", "main,start.html,0,44,1280,816", ""},
                 {"add_child_view", "panel",
                  "main,chrome-extension://hjbaemnkpcfgoildhjbaemnkpcfgoild/popup/popup.html,1280,44,1,816", ""},
-                {"hide_view", "panel", "", ""},
                 {"add_child_view", "extmenu", "main,extensions.html,952,40,320,120", ""},
                 {"hide_view", "extmenu", "", ""},
                 {"add_child_view", "shortcuts", "main,shortcuts.html,0,44,440,360", ""},
@@ -106,7 +105,7 @@ TEST_F(Setup, AppMainBuildsTheWindowAndItsFiveViewsAndLaysThemOut) {
   } expected[] = {
       {"toolbar", toolbar_profile(), std::nullopt, host::ViewKind::OwnPage, false, true, {0, 0}, {1280, 44}},
       {"browser", std::nullopt, extensions_folder(), host::ViewKind::Web, true, true, {0, 44}, {1280, 816}},
-      {"panel", std::nullopt, std::nullopt, host::ViewKind::ExtensionPage, true, false, {1280, 44}, {380, 816}},
+      {"panel", std::nullopt, std::nullopt, host::ViewKind::ExtensionPage, true, true, {1280, 44}, {380, 816}},
       {"extmenu", toolbar_profile(), std::nullopt, host::ViewKind::OwnPage, false, false, {952, 40}, {320, 120}},
       {"shortcuts", toolbar_profile(), std::nullopt, host::ViewKind::OwnPage, false, false, {0, 44}, {440, 360}},
   };
