@@ -1,5 +1,7 @@
 #include "host/gtk/gtk_backend.h"
 
+#include <gdk/gdkwayland.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -313,9 +315,13 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
   if (!browser_area) trim_own_page_menus(view);
 
   // Each view paints into an X window of its own, so the X server clips overlapping views by their
-  // stacking; GDK's client-side child windows let a view lower down paint over one above it.
+  // stacking; GDK's client-side child windows let a view lower down paint over one above it. GTK's
+  // Wayland backend has no native child windows: a view made native there becomes a surface of its
+  // own that never reaches the screen, and the window would show only its own background. There the
+  // views stay client-side, painted into the window's surface in the order GDK stacks them.
   view.track(view.widget(), glib::connect(view.widget(), "realize", [this](GtkWidget* widget) {
-               gdk_window_ensure_native(gtk_widget_get_window(widget));
+               GdkWindow* window = gtk_widget_get_window(widget);
+               if (!GDK_IS_WAYLAND_WINDOW(window)) gdk_window_ensure_native(window);
                restack();
              }));
   // Remembered so that hiding the view that holds the focus can give it back to the one before.

@@ -1,8 +1,10 @@
 """The program in a Wayland session, as a desktop's default session runs it (tests/support/with-weston.sh):
 with XWayland there it is an X11 client, so its window takes key grabs and the shortcuts work; with no
-X display at all it still starts and says once that the shortcuts need one."""
+X display at all it still starts, says once that the shortcuts need one, and paints its window as a
+Wayland client."""
 
 import os
+import subprocess
 import time
 import unittest
 
@@ -14,6 +16,23 @@ SHORTCUTS_OFF = ("keyboard shortcuts are off: they need an X11 display (an X11 s
                  "and none is reachable")
 # Time for the focus watcher to act on a focus change; it looks several times a second.
 SETTLE = 1.5
+
+
+# Weston's output, 1600 x 1000, as the X display it runs on shows it from its top left corner.
+OUTPUT_SIZE = (1600, 1000)
+# The toolbar's background in the default theme. It covers some 40 % of the toolbar's 1280 x 44
+# pixels around the address field and the buttons; an unpainted window shows none of it.
+TOOLBAR_BACKGROUND = (0xF1, 0xF3, 0xF1)
+TOOLBAR_PAINTED = 1280 * 44 // 4
+
+
+def session_pixels():
+    """Weston's output as the session shows it, row by row, as (r, g, b) tuples."""
+    width, height = OUTPUT_SIZE
+    raw = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+0+0", "+repage", "-depth", "8",
+                          "rgb:-"], capture_output=True, check=True,
+                         env=dict(os.environ, DISPLAY=os.environ["WESTON_OUTPUT_DISPLAY"])).stdout
+    return [tuple(raw[i:i + 3]) for i in range(0, len(raw), 3)]
 
 
 def refusals(app):
@@ -46,6 +65,14 @@ class WaylandSessionTest(unittest.TestCase):
             self.assertIsNone(app.proc.poll(), "the program ended: " + app.stderr)
             self.assertEqual(app.messages().count(SHORTCUTS_OFF), 1)
             self.assertEqual(refusals(app), [])
+
+    def test_without_an_x_display_the_window_paints_its_toolbar(self):
+        with App(BINARY, env={"DISPLAY": None}) as app:
+            app.wait_for_message(CREATED)
+            # The window's place on the output is the compositor's choice, so the whole output is read.
+            wait_until(lambda: session_pixels().count(TOOLBAR_BACKGROUND) >= TOOLBAR_PAINTED, interval=1.0,
+                       what="the toolbar on the session's screen")
+            self.assertIsNone(app.proc.poll(), "the program ended: " + app.stderr)
 
 
 if __name__ == "__main__":
