@@ -18,21 +18,42 @@ SHORTCUTS_OFF = ("keyboard shortcuts are off: they need an X11 display (an X11 s
 SETTLE = 1.5
 
 
-# Weston's output, 1600 x 1000, as the X display it runs on shows it from its top left corner.
+# Weston's output, 1600 x 1000, as the X display it runs on shows it from its top left corner; that
+# display's pointer is the session's.
 OUTPUT_SIZE = (1600, 1000)
 # The toolbar's background in the default theme. It covers some 40 % of the toolbar's 1280 x 44
-# pixels around the address field and the buttons; an unpainted window shows none of it.
+# pixels around the address field and the buttons, from the window's top left corner on; an
+# unpainted window shows none of it.
 TOOLBAR_BACKGROUND = (0xF1, 0xF3, 0xF1)
 TOOLBAR_PAINTED = 1280 * 44 // 4
+# In the 1280 x 860 window: the toolbar's logo button opens the side panel, which slides in over the
+# browser area's right 380 pixels; near the window's bottom it shows only its dark background.
+LOGO = (1220, 22)
+PANEL_ROW = 850
+PANEL = (1280 - 380, 1280)
+POPUP_BACKGROUND = (0x1B, 0x1B, 0x1B)
+
+
+def on_output(command):
+    return subprocess.run(command, capture_output=True, check=True,
+                          env=dict(os.environ, DISPLAY=os.environ["WESTON_OUTPUT_DISPLAY"])).stdout
 
 
 def session_pixels():
     """Weston's output as the session shows it, row by row, as (r, g, b) tuples."""
     width, height = OUTPUT_SIZE
-    raw = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+0+0", "+repage", "-depth", "8",
-                          "rgb:-"], capture_output=True, check=True,
-                         env=dict(os.environ, DISPLAY=os.environ["WESTON_OUTPUT_DISPLAY"])).stdout
+    raw = on_output(["import", "-window", "root", "-crop", f"{width}x{height}+0+0", "+repage", "-depth", "8", "rgb:-"])
     return [tuple(raw[i:i + 3]) for i in range(0, len(raw), 3)]
+
+
+def painted_window():
+    """The window's top left corner on the output once its toolbar shows, else None. The window's
+    place is the compositor's choice, so the whole output is read."""
+    width, _ = OUTPUT_SIZE
+    places = [divmod(i, width) for i, pixel in enumerate(session_pixels()) if pixel == TOOLBAR_BACKGROUND]
+    if len(places) < TOOLBAR_PAINTED:
+        return None
+    return min(x for _, x in places), min(y for y, _ in places)
 
 
 def refusals(app):
@@ -66,12 +87,23 @@ class WaylandSessionTest(unittest.TestCase):
             self.assertEqual(app.messages().count(SHORTCUTS_OFF), 1)
             self.assertEqual(refusals(app), [])
 
-    def test_without_an_x_display_the_window_paints_its_toolbar(self):
+    def test_without_an_x_display_the_window_paints_and_the_panel_slides_in_over_the_browser_area(self):
         with App(BINARY, env={"DISPLAY": None}) as app:
             app.wait_for_message(CREATED)
-            # The window's place on the output is the compositor's choice, so the whole output is read.
-            wait_until(lambda: session_pixels().count(TOOLBAR_BACKGROUND) >= TOOLBAR_PAINTED, interval=1.0,
-                       what="the toolbar on the session's screen")
+            left, top = wait_until(painted_window, interval=1.0, what="the toolbar on the session's screen")
+            width, _ = OUTPUT_SIZE
+            row = (top + PANEL_ROW) * width + left
+
+            # The panel is the later view: where it lies, it shows above the browser area. The click
+            # is repeated until the toolbar page has taken it, but not once the panel has begun to
+            # slide in: the open panel's toolbar has another button at the logo's place.
+            def panel_shown():
+                pixels = session_pixels()[row + PANEL[0]:row + PANEL[1]]
+                shown = pixels.count(POPUP_BACKGROUND)
+                if shown == 0:
+                    on_output(["xdotool", "mousemove", str(left + LOGO[0]), str(top + LOGO[1]), "click", "1"])
+                return shown == len(pixels)
+            wait_until(panel_shown, interval=5.0, what="the side panel over the browser area")
             self.assertIsNone(app.proc.poll(), "the program ended: " + app.stderr)
 
 
