@@ -8,7 +8,7 @@ import subprocess
 import time
 import unittest
 
-from harness import App, GrabProbe, key, wait_until
+from harness import WAIT, App, GrabProbe, key, wait_until
 
 BINARY = os.environ["OB_APP_BINARY"]
 CREATED = r"^main window created \(toolbar \+ browser views\)$"
@@ -27,8 +27,12 @@ OUTPUT_SIZE = (1600, 1000)
 TOOLBAR_BACKGROUND = (0xF1, 0xF3, 0xF1)
 TOOLBAR_PAINTED = 1280 * 44 // 4
 # In the 1280 x 860 window: the toolbar's logo button opens the side panel, which slides in over the
-# browser area's right 380 pixels; near the window's bottom it shows only its dark background.
+# browser area's right 380 pixels; near the window's bottom it shows only its dark background. The
+# toolbar's right 72 pixels hold the logo and extensions buttons, which move left to make room for
+# another while the panel is open.
 LOGO = (1220, 22)
+TOOLBAR_BUTTONS = (1280 - 72, 1280)
+AWAY = (200, 400)
 PANEL_ROW = 850
 PANEL = (1280 - 380, 1280)
 POPUP_BACKGROUND = (0x1B, 0x1B, 0x1B)
@@ -90,20 +94,29 @@ class WaylandSessionTest(unittest.TestCase):
     def test_without_an_x_display_the_window_paints_and_the_panel_slides_in_over_the_browser_area(self):
         with App(BINARY, env={"DISPLAY": None}) as app:
             app.wait_for_message(CREATED)
-            left, top = wait_until(painted_window, interval=1.0, what="the toolbar on the session's screen")
+            # A cold start of the engine as a Wayland client on a loaded machine is slow to paint.
+            left, top = wait_until(painted_window, timeout=2 * WAIT, interval=1.0,
+                                   what="the toolbar on the session's screen")
             width, _ = OUTPUT_SIZE
-            row = (top + PANEL_ROW) * width + left
+
+            def buttons(pixels):
+                starts = [(top + y) * width + left for y in range(44)]
+                return [pixels[at + TOOLBAR_BUTTONS[0]:at + TOOLBAR_BUTTONS[1]] for at in starts]
+
+            closed = buttons(session_pixels())
 
             # The panel is the later view: where it lies, it shows above the browser area. The click
-            # is repeated until the toolbar page has taken it, but not once the panel has begun to
-            # slide in: the open panel's toolbar has another button at the logo's place.
+            # is repeated until the toolbar page has taken it, which shows in its buttons; the pointer
+            # then leaves the toolbar, so that no hover or tooltip changes them. Once the panel is
+            # open its page may take a while to paint.
             def panel_shown():
-                pixels = session_pixels()[row + PANEL[0]:row + PANEL[1]]
-                shown = pixels.count(POPUP_BACKGROUND)
-                if shown == 0:
-                    on_output(["xdotool", "mousemove", str(left + LOGO[0]), str(top + LOGO[1]), "click", "1"])
-                return shown == len(pixels)
-            wait_until(panel_shown, interval=5.0, what="the side panel over the browser area")
+                pixels = session_pixels()
+                if buttons(pixels) == closed:
+                    on_output(["xdotool", "mousemove", str(left + LOGO[0]), str(top + LOGO[1]), "click", "1",
+                               "mousemove", str(left + AWAY[0]), str(top + AWAY[1])])
+                row = (top + PANEL_ROW) * width + left
+                return pixels[row + PANEL[0]:row + PANEL[1]].count(POPUP_BACKGROUND) == PANEL[1] - PANEL[0]
+            wait_until(panel_shown, timeout=2 * WAIT, interval=5.0, what="the side panel over the browser area")
             self.assertIsNone(app.proc.poll(), "the program ended: " + app.stderr)
 
 
