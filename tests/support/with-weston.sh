@@ -3,7 +3,8 @@
 # XWayland. Weston shows its output in a window on the X display it is given (a private Xvfb), whose
 # keyboard and pointer become the session's seat, so that windows get the keyboard focus as on a
 # desktop. The command gets WAYLAND_DISPLAY (the socket's full path) and DISPLAY (XWayland's display,
-# which weston starts at the first X client). Usage: with-weston.sh COMMAND [ARGS...]
+# which weston starts at the first X client); WESTON_OUTPUT_DISPLAY names the X display that shows
+# weston's output, where a test reads what the session shows. Usage: with-weston.sh COMMAND [ARGS...]
 set -euo pipefail
 runtime=$(mktemp -d)  # mode 0700, as a session's runtime folder must be
 weston_pid=
@@ -35,6 +36,7 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 [ -n "$display" ] || { echo "with-weston: weston did not start" >&2; cat "$log" >&2 || true; exit 1; }
+export WESTON_OUTPUT_DISPLAY=$DISPLAY
 export WAYLAND_DISPLAY=$runtime/wayland-ob
 export DISPLAY=$display
 "$@"

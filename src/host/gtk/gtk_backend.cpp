@@ -1,5 +1,7 @@
 #include "host/gtk/gtk_backend.h"
 
+#include <gdk/gdkwayland.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -319,15 +321,18 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
   if (b.kind != ViewKind::Web) trim_own_page_menus(view);
 
   // Each view paints into an X window of its own, so the X server clips overlapping views by their
-  // stacking; GDK's client-side child windows let a view lower down paint over one above it.
-  // Before the engine's first frame the view is unpainted: the server fills it with the engine's
+  // stacking; GDK's client-side child windows let a view lower down paint over one above it. GTK's
+  // Wayland backend has no native child windows: a view made native there becomes a surface of its
+  // own that never reaches the screen, and the window would show only its own background. There the
+  // views stay client-side, painted into the window's surface in the order GDK stacks them.
+  // Before the engine's first frame an X view is unpainted: the server fills it with the engine's
   // background colour, so no black shows at start.
   view.track(view.widget(), glib::connect(view.widget(), "realize", [this](GtkWidget* widget) {
-               GdkWindow* native = gtk_widget_get_window(widget);
-               gdk_window_ensure_native(native);
+               GdkWindow* window = gtk_widget_get_window(widget);
+               if (!GDK_IS_WAYLAND_WINDOW(window)) gdk_window_ensure_native(window);
                GdkRGBA background;
                webkit_web_view_get_background_color(WEBKIT_WEB_VIEW(widget), &background);
-               set_x_background(native, background);
+               set_x_background(window, background);
                restack();
              }));
   // Remembered so that hiding the view that holds the focus can give it back to the one before.

@@ -1,8 +1,10 @@
 """The program in a Wayland session, as a desktop's default session runs it (tests/support/with-weston.sh):
 with XWayland there it is an X11 client, so its window takes key grabs and the shortcuts work; with no
-X display at all it still starts and says once that the shortcuts need one."""
+X display at all it still starts, says once that the shortcuts need one, and paints its window as a
+Wayland client."""
 
 import os
+import subprocess
 import time
 import unittest
 
@@ -14,6 +16,48 @@ SHORTCUTS_OFF = ("keyboard shortcuts are off: they need an X11 display (an X11 s
                  "and none is reachable")
 # Time for the focus watcher to act on a focus change; it looks several times a second.
 SETTLE = 1.5
+
+
+# Weston's output, 1600 x 1000, as the X display it runs on shows it from its top left corner; that
+# display's pointer is the session's.
+OUTPUT_SIZE = (1600, 1000)
+# The toolbar's background in the default theme. It covers some 40 % of the toolbar's 1280 x 44
+# pixels around the address field and the buttons, from the window's top left corner on; an
+# unpainted window shows none of it.
+TOOLBAR_BACKGROUND = (0xF1, 0xF3, 0xF1)
+TOOLBAR_PAINTED = 1280 * 44 // 4
+# In the 1280 x 860 window: the toolbar's logo button opens the side panel, which slides in over the
+# browser area's right 380 pixels; near the window's bottom it shows only its dark background. The
+# toolbar's right 72 pixels hold the logo and extensions buttons, which move left to make room for
+# another while the panel is open.
+LOGO = (1220, 22)
+TOOLBAR_BUTTONS = (1280 - 72, 1280)
+AWAY = (200, 400)
+PANEL_ROW = 850
+PANEL = (1280 - 380, 1280)
+POPUP_BACKGROUND = (0x1B, 0x1B, 0x1B)
+
+
+def on_output(command):
+    return subprocess.run(command, capture_output=True, check=True,
+                          env=dict(os.environ, DISPLAY=os.environ["WESTON_OUTPUT_DISPLAY"])).stdout
+
+
+def session_pixels():
+    """Weston's output as the session shows it, row by row, as (r, g, b) tuples."""
+    width, height = OUTPUT_SIZE
+    raw = on_output(["import", "-window", "root", "-crop", f"{width}x{height}+0+0", "+repage", "-depth", "8", "rgb:-"])
+    return [tuple(raw[i:i + 3]) for i in range(0, len(raw), 3)]
+
+
+def painted_window():
+    """The window's top left corner on the output once its toolbar shows, else None. The window's
+    place is the compositor's choice, so the whole output is read."""
+    width, _ = OUTPUT_SIZE
+    places = [divmod(i, width) for i, pixel in enumerate(session_pixels()) if pixel == TOOLBAR_BACKGROUND]
+    if len(places) < TOOLBAR_PAINTED:
+        return None
+    return min(x for _, x in places), min(y for y, _ in places)
 
 
 def refusals(app):
@@ -46,6 +90,34 @@ class WaylandSessionTest(unittest.TestCase):
             self.assertIsNone(app.proc.poll(), "the program ended: " + app.stderr)
             self.assertEqual(app.messages().count(SHORTCUTS_OFF), 1)
             self.assertEqual(refusals(app), [])
+
+    def test_without_an_x_display_the_window_paints_and_the_panel_slides_in_over_the_browser_area(self):
+        with App(BINARY, env={"DISPLAY": None}) as app:
+            app.wait_for_message(CREATED)
+            # A cold start of the engine as a Wayland client on a loaded machine is slow to paint.
+            left, top = wait_until(painted_window, timeout=2 * WAIT, interval=1.0,
+                                   what="the toolbar on the session's screen")
+            width, _ = OUTPUT_SIZE
+
+            def buttons(pixels):
+                starts = [(top + y) * width + left for y in range(44)]
+                return [pixels[at + TOOLBAR_BUTTONS[0]:at + TOOLBAR_BUTTONS[1]] for at in starts]
+
+            closed = buttons(session_pixels())
+
+            # The panel is the later view: where it lies, it shows above the browser area. The click
+            # is repeated until the toolbar page has taken it, which shows in its buttons; the pointer
+            # then leaves the toolbar, so that no hover or tooltip changes them. Once the panel is
+            # open its page may take a while to paint.
+            def panel_shown():
+                pixels = session_pixels()
+                if buttons(pixels) == closed:
+                    on_output(["xdotool", "mousemove", str(left + LOGO[0]), str(top + LOGO[1]), "click", "1",
+                               "mousemove", str(left + AWAY[0]), str(top + AWAY[1])])
+                row = (top + PANEL_ROW) * width + left
+                return pixels[row + PANEL[0]:row + PANEL[1]].count(POPUP_BACKGROUND) == PANEL[1] - PANEL[0]
+            wait_until(panel_shown, timeout=2 * WAIT, interval=5.0, what="the side panel over the browser area")
+            self.assertIsNone(app.proc.poll(), "the program ended: " + app.stderr)
 
 
 # The browser area in the 1280 x 860 window: everything below the 44-pixel toolbar.
