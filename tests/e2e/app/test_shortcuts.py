@@ -119,6 +119,14 @@ class ShortcutsTest(unittest.TestCase):
         key(combo)
         wait_until(lambda: self.count(app, line) > before, what=f"{line!r} after {combo}; got {app.messages()}")
 
+    def expect_no_shortcut_from(self, app, combo, marker):
+        """Presses `combo`, then the registered activate key `marker`. X delivers the keys in order and
+        the program logs them in order, so a shortcut for `combo` would be logged before the marker's."""
+        before = len(app.messages())
+        key(combo)
+        self.press_and_expect(app, marker, "shortcut: Activate")
+        self.assertEqual([m for m in app.messages()[before:] if m.startswith("shortcut")], ["shortcut: Activate"])
+
     def focus_and_wait_for_hotkeys(self, app):
         wid = app.focus()
         wait_until(lambda: self.probe.held("ctrl+shift+x"), what="the hotkeys to be registered")
@@ -213,11 +221,9 @@ class ShortcutsTest(unittest.TestCase):
         self.assertFalse(self.probe.held("ctrl+shift+x"), "the default key is registered after the restart")
         key("alt+shift+p")
         wait_until(lambda: panel_open(wid), what="the panel to open with the saved key")
-        before = list(app.messages())
-        key("ctrl+shift+x")
-        time.sleep(SETTLE)
-        self.assertEqual([m for m in app.messages()[len(before):] if m.startswith("shortcut")], [])
-        self.assertTrue(panel_open(wid))
+        self.expect_no_shortcut_from(app, "ctrl+shift+x", "alt+shift+p")
+        # Only the saved key toggled the panel: had the old one closed it, the saved one reopens it.
+        wait_until(lambda: not panel_open(wid), what="the panel to close with the saved key")
 
     def test_keys_from_the_shortcuts_file_replace_the_default_activate_key(self):
         home = tempfile.mkdtemp(prefix="ob-e2e-home-")
@@ -232,10 +238,7 @@ class ShortcutsTest(unittest.TestCase):
         self.assertFalse(self.probe.held("ctrl+shift+x"), "the default activate key is still registered")
 
         self.press_and_expect(app, "alt+shift+p", "shortcut: Activate")
-        before = list(app.messages())
-        key("ctrl+shift+x")
-        time.sleep(SETTLE)
-        self.assertEqual([m for m in app.messages()[len(before):] if m.startswith("shortcut")], [])
+        self.expect_no_shortcut_from(app, "ctrl+shift+x", "alt+shift+p")
 
     def test_a_named_pipe_in_place_of_the_shortcuts_file_gives_the_defaults_without_holding_up_the_start(self):
         home = tempfile.mkdtemp(prefix="ob-e2e-home-")
@@ -299,9 +302,8 @@ class ShortcutsTest(unittest.TestCase):
             self.assertTrue(self.probe.held("F5"), "the hotkeys were released while a shortcut was held")
         finally:
             subprocess.run(["xdotool", "keyup", "ctrl+shift+x"], check=True)
-        time.sleep(SETTLE)
-        self.assertEqual(self.count(app, "shortcut: Activate"), 1)
         self.assertTrue(self.probe.held("F5"))
+        # A second press after the release acts; an extra act of the held key would come before it.
         self.press_and_expect(app, "ctrl+shift+x", "shortcut: Activate")
         self.assertEqual(self.count(app, "shortcut: Activate"), 2)
 

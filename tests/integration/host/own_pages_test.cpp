@@ -55,8 +55,14 @@ TEST_F(OwnPagesTest, ARelativePageNameKeepsItsFragment) {
 }
 
 TEST_F(OwnPagesTest, AnUnknownPathFailsTheLoadWithoutHarm) {
-  add_page(*window_, "page", "missing.html");
-  pump_for(500ms);
+  bool finished = false;
+  auto b = host::new_view_builder("page", "missing.html");
+  host::set_view_page_load_handler(
+      b, [&finished](const host::View&, const host::Url& address, host::PageLoadPhase phase) {
+        if (phase == host::PageLoadPhase::Finished && address.href() == "obrinthal://app/missing.html") finished = true;
+      });
+  add_view(*window_, std::move(b));
+  ASSERT_TRUE(pump_until([&] { return finished; }));  // the failed load has run its course
   // The view lives on and loads a page that exists.
   auto view = host::lookup_view(app(), "page");
   ASSERT_TRUE(view);

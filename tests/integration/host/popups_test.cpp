@@ -188,7 +188,7 @@ TEST_F(PopupsTest, ADeniedWindowOpensNothing) {
   const int before = toplevel_count();
   EXPECT_EQ(js("browser", "window.open('about:blank') === null"), true);
   EXPECT_EQ(js("browser", "window.open('data:text/html,x') === null"), true);
-  pump_for(300ms);
+  // The handler is asked while `window.open` runs, so a refused window has nothing left to make.
   EXPECT_EQ(requested_, (std::vector<std::string>{"about:blank", "data:text/html,x"}));
   EXPECT_EQ(toplevel_count(), before);
 }
@@ -308,11 +308,12 @@ TEST_F(PopupsTest, ClosingAWindowLeavesTheProgramAndItsOpenerRunning) {
   ASSERT_TRUE(pump_until([&] { return popup_titled("Popup") != nullptr; }));
   gtk_window_close(window_of(popup_titled("Popup")));  // as the window manager's close button does
   ASSERT_TRUE(pump_until([&] { return toplevel_count() == before; }));
-  pump_for(200ms);
+  // The opener learns of the close from its web process, after the loop has run past the closing
+  // window's last work.
+  EXPECT_TRUE(wait_js("browser", "window.last.closed"));
+  EXPECT_EQ(js("browser", "document.title"), "Opener");
   EXPECT_EQ(last_window_closed_, 0);
   EXPECT_TRUE(host::lookup_window(app(), "main").has_value());
-  EXPECT_EQ(js("browser", "window.last.closed"), true);
-  EXPECT_EQ(js("browser", "document.title"), "Opener");
 }
 
 TEST_F(PopupsTest, AnAllowedWindowIsNoLabelledViewAndClosesWithItsPage) {

@@ -5,7 +5,10 @@
 // Which views share a process shows when one is ended: the engine reports the end to every view
 // whose page lived in it.
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "fixture_pages.h"
@@ -56,18 +59,42 @@ class SharedProcessTest : public HostTest {
   void watch(const std::string& name, const std::string& address) {
     WebKitWebView* view = web_view_showing(address);
     ASSERT_NE(view, nullptr) << address;
+    watched_[name] = view;
     host::glib::connect(
         view, "web-process-terminated",
         [ended = ended_, name](WebKitWebView*, WebKitWebProcessTerminationReason) { ended->insert(name); });
   }
 
   // Ends the process of the view showing `address` and returns every watched view whose process
-  // ended with it.
-  std::set<std::string> end_process_of(const std::string& address, const std::string& name) {
+  // ended with it. The engine tells each of the process's views in turn, so the test waits for those
+  // it expects, then asks every other watched view's page for an answer, which a page whose process
+  // ended can no longer give: no wait of a fixed length decides the verdict.
+  std::set<std::string> end_process_of(const std::string& address, const std::set<std::string>& expected) {
     webkit_web_view_terminate_web_process(web_view_showing(address));
-    EXPECT_TRUE(pump_until([&] { return ended_->count(name) > 0; }));
-    pump_for(1s);  // the engine tells each of the process's views in turn
-    return *ended_;
+    EXPECT_TRUE(
+        pump_until([&] { return std::includes(ended_->begin(), ended_->end(), expected.begin(), expected.end()); }));
+    std::set<std::string> ended = *ended_;
+    for (const auto& [name, view] : watched_)
+      if (!ended.contains(name) && !answers(view)) ended.insert(name);
+    return ended;
+  }
+
+  // Whether the page in `view` runs a script and answers.
+  static bool answers(WebKitWebView* view) {
+    auto answer = std::make_shared<std::optional<bool>>();
+    webkit_web_view_evaluate_javascript(
+        view, "1", -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          auto* slot = static_cast<std::shared_ptr<std::optional<bool>>*>(data);
+          GError* error = nullptr;
+          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          **slot = value != nullptr;
+          if (value) g_object_unref(value);
+          if (error) g_error_free(error);
+          delete slot;
+        },
+        new std::shared_ptr<std::optional<bool>>(answer));
+    return pump_until([&] { return answer->has_value(); }) && answer->value();
   }
 
   LoopbackServer server_;
@@ -75,6 +102,7 @@ class SharedProcessTest : public HostTest {
   std::optional<host::Window> window_;
   std::vector<std::string> calls_;
   std::shared_ptr<std::set<std::string>> ended_ = std::make_shared<std::set<std::string>>();
+  std::map<std::string, WebKitWebView*> watched_;
 };
 
 TEST_F(SharedProcessTest, OwnPageViewsShareAProcessAndAreEachJudgedAsThemselves) {
@@ -123,7 +151,7 @@ TEST_F(SharedProcessTest, OwnPageViewsShareAProcessAndAreEachJudgedAsThemselves)
   watch("shortcuts", "obrinthal://app/keys.html");
   watch("web", server_.url("/web.html"));
   watch("elsewhere", "obrinthal://app/more.html");
-  EXPECT_EQ(end_process_of("obrinthal://app/menu.html", "extmenu"),
+  EXPECT_EQ(end_process_of("obrinthal://app/menu.html", {"toolbar", "extmenu", "shortcuts"}),
             (std::set<std::string>{"toolbar", "extmenu", "shortcuts"}));
 }
 
@@ -155,7 +183,8 @@ TEST_F(SharedProcessTest, AWebPageInTheSharedProcessCostsTheOtherViewsTheirGrant
   watch("toolbar", "obrinthal://app/index.html");
   watch("extmenu", "obrinthal://app/menu.html");
   watch("later", "obrinthal://app/more.html");
-  EXPECT_EQ(end_process_of("obrinthal://app/menu.html", "extmenu"), (std::set<std::string>{"toolbar", "extmenu"}));
+  EXPECT_EQ(end_process_of("obrinthal://app/menu.html", {"toolbar", "extmenu"}),
+            (std::set<std::string>{"toolbar", "extmenu"}));
 }
 
 TEST_F(SharedProcessTest, TheBrowserAreaKeepsItsOwnProcessAndItsPopupsArriveAsIt) {
@@ -182,7 +211,7 @@ TEST_F(SharedProcessTest, TheBrowserAreaKeepsItsOwnProcessAndItsPopupsArriveAsIt
   watch("browser", "obrinthal://app/start.html");
   watch("popup", "obrinthal://app/popup.html");
   watch("toolbar", "obrinthal://app/index.html");
-  EXPECT_EQ(end_process_of("obrinthal://app/index.html", "toolbar"), std::set<std::string>{"toolbar"});
+  EXPECT_EQ(end_process_of("obrinthal://app/index.html", {"toolbar"}), std::set<std::string>{"toolbar"});
 }
 
 }  // namespace

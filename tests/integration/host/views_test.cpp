@@ -72,7 +72,8 @@ TEST_F(ViewsTest, PositionAndSizeAreLogicalPixelsAndMayLieOutsideTheWindow) {
   // Beyond the right edge the view neither shows nor makes the window grow.
   ASSERT_TRUE(host::set_view_position(view("box"), {800, 0}).ok());
   ASSERT_TRUE(host::set_view_size(view("box"), {380, 600}).ok());
-  pump_for(300ms);
+  // Once the page has its new size, the window has been laid out with it.
+  EXPECT_TRUE(wait_js("box", "innerWidth === 380 && innerHeight === 600"));
   auto size = host::window_inner_size(*window_);
   ASSERT_TRUE(size.ok());
   EXPECT_EQ(size->width, 800u);
@@ -92,7 +93,8 @@ TEST_F(ViewsTest, LaterViewsStayAboveEarlierOnesWhateverIsShownAgain) {
   EXPECT_TRUE(wait_colour(50, 50, background()));
   ASSERT_TRUE(host::show_view(view("low")).ok());
   EXPECT_TRUE(wait_colour(50, 50, kRed));
-  pump_for(200ms);
+  // Where the two overlap the later view stays on top: shown above it, the earlier one would keep
+  // that point red for good.
   EXPECT_TRUE(wait_colour(200, 200, kGreen));
 }
 

@@ -98,16 +98,17 @@ TEST_F(WindowsTest, TitleIconAndPhysicalSize) {
 TEST_F(WindowsTest, ResizingMovingAndFocusAreReported) {
   auto main = watched("main");
   auto other = watched("other");
-  pump_for(200ms);
-  events_.clear();
 
+  // What the windows report of their first configuration, if anything, the X server sent before it
+  // answers the resize, so once the new size is reported everything after it is the test's doing.
   gtk_window_resize(toplevel_titled("main"), 500, 400);
-  ASSERT_TRUE(pump_until([&] { return saw("main", WindowEventKind::Resized); }));
-  for (const auto& [l, e] : events_) {
-    if (e.kind == WindowEventKind::Resized) {
-      EXPECT_EQ(std::make_pair(e.size.width, e.size.height), std::make_pair(500u, 400u));
-    }
-  }
+  ASSERT_TRUE(pump_until([&] {
+    const host::WindowEvent* last = nullptr;
+    for (const auto& [l, e] : events_)
+      if (l == "main" && e.kind == WindowEventKind::Resized) last = &e;
+    return last && last->size.width == 500u && last->size.height == 400u;
+  }));
+  events_.clear();
   gtk_window_move(toplevel_titled("main"), 50, 60);
   EXPECT_TRUE(pump_until([&] { return saw("main", WindowEventKind::Moved); }));
 

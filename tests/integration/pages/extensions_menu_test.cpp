@@ -70,8 +70,9 @@ TEST_F(ExtensionsMenuTest, EscapeAndTheCloseButtonCloseTheMenu) {
   ASSERT_TRUE(wait_count("menu_action", 1));
   press("extmenu", "document.body", "a", "KeyA");
   ASSERT_TRUE(run_js("extmenu", "document.getElementById('close').click()").ok);
+  // The page sends its commands in order, so an action for the letter would have come before the
+  // close button's.
   ASSERT_TRUE(wait_count("menu_action", 2));
-  hosttest::pump_for(200ms);
   EXPECT_EQ(actions(), (std::vector<std::string>{"close", "close"}));
 }
 

@@ -51,7 +51,7 @@ TEST_F(ToolbarTest, WhileTheUserTypesNothingOverwritesTheFieldAndEscapeRestoresT
   emit("toolbar", "browser-url", {{"url", "https://example.org/event"}, {"loading", false}});
   wait_next_poll();
   wait_next_poll();
-  hosttest::pump_for(100ms);
+  // The poll's answer went back before this script, so the page has already taken it.
   EXPECT_EQ(field(), "half typed");
 
   EXPECT_FALSE(press("toolbar", "document.getElementById('addr')", "Escape", "Escape"));
@@ -148,8 +148,8 @@ TEST_F(ToolbarTest, AnUpdateEventBeforeTheVersionIsKnownIsIgnored) {
   // The address poll is the page's last start-up call, so its listeners are all in place.
   ASSERT_TRUE(wait_count("current_url", 1));
   ASSERT_TRUE(wait_count("update_info", 1));
+  // The page handles the event at once, before any later script of the test runs there.
   emit("toolbar", "update", "1.9.0");
-  hosttest::pump_for(300ms);
   EXPECT_EQ(text("toolbar", "document.getElementById('ver').textContent"), "v");
   EXPECT_FALSE(shown("toolbar", "update"));
 
@@ -164,7 +164,6 @@ TEST_F(ToolbarTest, WithoutVersionInformationTheChipIsHiddenAndLaterNewsIgnored)
   ASSERT_TRUE(wait_count("current_url", 1));
   ASSERT_TRUE(wait_js("toolbar", "document.getElementById('ver').getClientRects().length === 0"));
   emit("toolbar", "update", "1.9.0");
-  hosttest::pump_for(300ms);
   EXPECT_FALSE(shown("toolbar", "ver"));
   EXPECT_FALSE(shown("toolbar", "update"));
 }

@@ -49,12 +49,17 @@ class UpdateServiceTest : public ::testing::Test {
   static UpdateOptions test_options() {
     UpdateOptions o;
     o.ca_file = server_->certificate();
-    // Small bounds, so that a stalled transfer ends within seconds; loopback is far faster.
+    // A transfer that must succeed gets a rate window far longer than a loopback transfer needs, even
+    // on a loaded machine; the cases about stalls shorten it (stall_after_two_seconds) and use a server
+    // that stalls outright or trickles, so no verdict depends on the machine's speed.
     o.min_rate_bytes = 64;
-    o.rate_window = std::chrono::seconds(2);
+    o.rate_window = std::chrono::seconds(60);
     o.exit_process = [](int status) { exits().push_back(status); };
     return o;
   }
+
+  // A window short enough that a stalled transfer ends within seconds: 128 bytes in 2 s.
+  static void stall_after_two_seconds(UpdateOptions& o) { o.rate_window = std::chrono::seconds(2); }
 
   static std::vector<int>& exits() {
     static std::vector<int> recorded;
@@ -139,11 +144,14 @@ TEST_F(UpdateServiceTest, CheckReadsTheFeedOverHttpsWithinItsLimits) {
        keep,
        "update feed: the transfer ended early"},
       {"body cut short, no TLS close", {server_->url("/cut/" + newer)}, keep, "update feed: the transfer ended early"},
-      {"server goes silent", {server_->url("/stall")}, keep, "update feed: too slow: fewer than 128 bytes in 2 s"},
+      {"server goes silent",
+       {server_->url("/stall")},
+       stall_after_two_seconds,
+       "update feed: too slow: fewer than 128 bytes in 2 s"},
       // Two bytes a second is a stall, not a transfer: without a floor it would go on for hours.
       {"feed trickles",
        {server_->url("/trickle/" + newer)},
-       keep,
+       stall_after_two_seconds,
        "update feed: too slow: fewer than 128 bytes in 2 s"},
       {"feed trickles, no minimum rate: the feed's own time runs out",
        {server_->url("/trickle/" + newer)},
@@ -152,9 +160,11 @@ TEST_F(UpdateServiceTest, CheckReadsTheFeedOverHttpsWithinItsLimits) {
          o.feed_time_limit = std::chrono::seconds(2);
        },
        "update feed: timed out"},
+      // The window is both the first address's stall and the second's whole transfer: long enough for
+      // any loaded machine to fetch the feed, so the first address costs that long.
       {"first address stalls, second answers",
-       {server_->url("/trickle/" + newer), server_->url("/files/" + newer)},
-       keep,
+       {server_->url("/stall"), server_->url("/files/" + newer)},
+       [](UpdateOptions& o) { o.rate_window = std::chrono::seconds(20); },
        "1.7.0"},
       {"first address fails, second answers",
        {server_->url("/status/404"), server_->url("/files/" + newer)},
@@ -197,6 +207,7 @@ TEST_F(UpdateServiceTest, DownloadReportsEveryPieceWithTheDeclaredLength) {
     uint64_t cap;
     std::optional<uint64_t> declared;  // what every piece must report
     std::string error;                 // empty: the whole package arrives
+    bool stalls = false;               // the server trickles: a short rate window ends it
   };
   const std::vector<Case> cases = {
       {"declared length", "/files/" + name, 512u << 20, package.size(), ""},
@@ -209,7 +220,7 @@ TEST_F(UpdateServiceTest, DownloadReportsEveryPieceWithTheDeclaredLength) {
        "update download: larger than the limit of 1000 bytes"},
       {"missing package", "/status/404", 512u << 20, std::nullopt, "update download: HTTP 404"},
       {"trickling package", "/trickle/" + name, 512u << 20, package.size(),
-       "update download: too slow: fewer than 128 bytes in 2 s"},
+       "update download: too slow: fewer than 128 bytes in 2 s", true},
       {"cut short", "/truncated/" + name, 512u << 20, package.size(),
        "update download: the transfer ended early: received " + std::to_string(package.size() / 2) + " of " +
            std::to_string(package.size()) + " bytes"},
@@ -219,6 +230,7 @@ TEST_F(UpdateServiceTest, DownloadReportsEveryPieceWithTheDeclaredLength) {
     SCOPED_TRACE(c.name);
     UpdateOptions options = test_options();
     options.package_size_cap = c.cap;
+    if (c.stalls) stall_after_two_seconds(options);
     std::vector<std::pair<size_t, std::optional<uint64_t>>> pieces;
     auto bytes = service({server_->url("/status/404")}, std::move(options))
                      ->download(release_at(server_->url(c.path)),
