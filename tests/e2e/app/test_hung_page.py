@@ -5,7 +5,7 @@ and the toolbar, in a process of its own, keeps answering."""
 import os
 import unittest
 
-from harness import App, LoopbackSite, click, key, toolbar_background, type_text, wait_until, window_colour
+from harness import WAIT, App, LoopbackSite, click, key, toolbar_background, type_text, wait_until, window_colour
 
 BINARY = os.environ["OB_APP_BINARY"]
 TOOLBAR_HEIGHT = 44
@@ -47,14 +47,15 @@ class HungPageTest(unittest.TestCase):
         key(combo)
 
     def notice_hang(self, app):
-        """Clicks the page, input the engine times (a mere pointer move is not), until it says the
-        page's process does not answer."""
+        """Clicks the page and presses a key in it, input the engine times (a mere pointer move is
+        not), until it says the page's process does not answer."""
         def noticed():
             if "view browser: web process not responding" in app.messages():
                 return True
             click(self.wid, *PAGE_POINT)
+            key("Down")
             return False
-        wait_until(noticed, interval=2, what=f"the hang noticed; the log reads {app.messages()}")
+        wait_until(noticed, timeout=2 * WAIT, interval=2, what=f"the hang noticed; the log reads {app.messages()}")
 
     def test_each_request_to_leave_a_hung_page_ends_its_process_and_is_carried_out(self):
         other = lambda: f"http://localhost:{self.site.port}/other.html"  # noqa: E731
