@@ -117,11 +117,16 @@ class SlideTest(unittest.TestCase):
             wid = app.focus()
             left, top, _, _ = window_geometry(wid)
             row = ScreenRow(left, top + SLIDE_ROW, WINDOW_WIDTH)
+            logo = ScreenRow(left, top + LOGO_ROW, WINDOW_WIDTH)
             try:
                 wait_until(lambda: toolbar_background(wid) == "#f1f3f1", what="the light toolbar")
+                # As a user would, the start page is seen before the panel is opened. The popup
+                # meanwhile paints out of sight.
+                wait_until(lambda: logo_centre(logo) is not None, what="the start page's logo")
                 opening = slide_positions(row, WINDOW_WIDTH, PANEL_IN, lambda: click(wid, *LOGO_PANEL_CLOSED))
             finally:
                 row.close()
+                logo.close()
             # The popup's background shows at the panel's edge on its way in. A panel whose page the
             # engine had not painted yet slid in blank and showed the popup only after the slide.
             self.assertGreaterEqual(len(opening), 1, "the first open showed the popup only once the panel was in")
