@@ -39,7 +39,7 @@ class HungPageTest : public HostTest {
     auto b = host::new_view_builder("browser", base::parse_url(server_.url("/first.html")).value());
     host::set_view_data_folder(b, temp_ / "profile");
     host::set_view_extensions_folder(b, temp_ / "extensions");
-    host::set_view_browser_extensions(b, true);
+    host::set_view_kind(b, host::ViewKind::Web);
     host::set_view_new_window_handler(
         b, [](const host::Url&, const host::WindowFeatures&) { return host::NewWindowDecision::Allow; });
     add_view(window, std::move(b), {0, 100}, {1000, 500});

@@ -86,7 +86,7 @@ class SchemeAccessTest : public HostTest {
     auto b = host::new_view_builder(label, base::parse_url(address).value());
     host::set_view_data_folder(b, temp_ / "extension-profile");
     if (browser_area) host::set_view_extensions_folder(b, extensions_);
-    host::set_view_browser_extensions(b, true);
+    host::set_view_kind(b, browser_area ? host::ViewKind::Web : host::ViewKind::ExtensionPage);
     add_view(*window_, std::move(b), {0, 0}, {400, 300});
   }
 
