@@ -329,9 +329,22 @@ TYPED_TEST_P(HostContract, APageLeadsItsViewOnlyWhereTheViewWasMadeToGo) {
       return address ? address->href() : std::string();
     };
     this->page_navigates(c.view, c.how, c.to);
-    ASSERT_TRUE(this->pump_until([&] { return refusals() > 0 || shown() == c.to; }));
+    if (c.allowed) {
+      ASSERT_TRUE(this->pump_until([&] { return shown() == c.to; }));
+    } else {
+      ASSERT_TRUE(this->pump_until([&] { return refusals() > 0 || this->page_settled(c.view); }));
+    }
     capture.restore();
-    EXPECT_EQ(refusals(), c.allowed ? 0 : 1);
+    // A web page's way to an own address the engine may close itself, before the host is asked; the
+    // host's refusal of what it is asked is logged once.
+    const bool engine_may_refuse = std::string(c.view) == "browser" && c.to.starts_with("obrinthal:");
+    if (c.allowed) {
+      EXPECT_EQ(refusals(), 0);
+    } else if (engine_may_refuse) {
+      EXPECT_LE(refusals(), 1);
+    } else {
+      EXPECT_EQ(refusals(), 1);
+    }
     EXPECT_EQ(shown(), c.allowed ? c.to : before);
   }
 }

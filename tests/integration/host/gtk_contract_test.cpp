@@ -60,6 +60,13 @@ class GtkHost : public HostTest {
     ASSERT_TRUE(host::eval_in_view(host::View(app(), label), "{" + script + "}").ok());
   }
 
+  // Whether the page has run a timer set after its navigation began: the engine then has started the
+  // navigation or refused it itself, and asked the host whatever it was going to ask. A page that
+  // has left answers nothing, and then the address shows it.
+  bool page_settled(const std::string& label) {
+    return settle(label, "new Promise(r => setTimeout(r, 10))").contains("ok");
+  }
+
   std::string web_page() {
     server_.serve("/web.html", "<!doctype html><p>web</p>");
     return server_.url("/web.html");

@@ -120,8 +120,9 @@ void LoopbackServer::answer(int fd) {
   const std::string status = !location.empty() ? "HTTP/1.0 302 Found\r\nLocation: " + location
                              : found           ? std::string("HTTP/1.0 200 OK")
                                                : std::string("HTTP/1.0 404 Not Found");
-  const std::string head = status + "\r\n" + type + "Cache-Control: no-store\r\nContent-Length: " +
-                           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
+  const std::string head = status + "\r\n" + type +
+                           "Cache-Control: no-store\r\nContent-Length: " + std::to_string(body.size()) +
+                           "\r\nConnection: close\r\n\r\n";
   const std::string reply = head + body;
   for (std::size_t sent = 0; sent < reply.size();) {
     ssize_t n = ::write(fd, reply.data() + sent, reply.size() - sent);

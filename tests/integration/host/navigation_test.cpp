@@ -31,16 +31,11 @@ enum class How { Link, Script, Form, Redirect, NewWindow };
 
 const char* name_of(How how) {
   switch (how) {
-    case How::Link:
-      return "link";
-    case How::Script:
-      return "script";
-    case How::Form:
-      return "form";
-    case How::Redirect:
-      return "redirect";
-    case How::NewWindow:
-      return "window.open";
+    case How::Link: return "link";
+    case How::Script: return "script";
+    case How::Form: return "form";
+    case How::Redirect: return "redirect";
+    case How::NewWindow: return "window.open";
   }
   return "";
 }
@@ -52,14 +47,12 @@ std::string attempt(How how, const std::string& to) {
     case How::Link:
     case How::Redirect:
       return "{const a = document.createElement('a'); a.href = " + target + "; document.body.append(a); a.click();}";
-    case How::Script:
-      return "location.href = " + target + ";";
+    case How::Script: return "location.href = " + target + ";";
     case How::Form:
       return "{const f = document.createElement('form'); f.method = 'post'; f.action = " + target +
              "; const i = document.createElement('input'); i.name = 'q'; i.value = 'x'; f.append(i);"
              " document.body.append(f); f.submit();}";
-    case How::NewWindow:
-      return "window.open(" + target + ", '_blank');";
+    case How::NewWindow: return "window.open(" + target + ", '_blank');";
   }
   return "";
 }
@@ -101,8 +94,8 @@ class NavigationTest : public HostTest {
 
     ASSERT_TRUE(wait_loaded("browser", "obrinthal://app/start.html"));
     for (const char* label : {"toolbar", "extmenu", "shortcuts", "panel"}) ASSERT_TRUE(wait_loaded(label, home(label)));
-    server_.serve("/web.html", "<!doctype html><title>web</title><body style='margin:0'>" +
-                                   link_to(server_.url("/dropped.html")));
+    server_.serve("/web.html",
+                  "<!doctype html><title>web</title><body style='margin:0'>" + link_to(server_.url("/dropped.html")));
     server_.serve("/dropped.html", "<!doctype html><title>dropped</title><p>dropped</p>");
     server_.serve("/second.html", "<!doctype html><title>second</title><p>second</p>");
   }
@@ -133,19 +126,21 @@ class NavigationTest : public HostTest {
   // the drag has ended in the source page.
   bool drag_link(const std::string& source, int from_x, int from_y, int x, int y) {
     if (!wait_js(source, "!!document.getElementById('out')")) return false;
-    (void)js(source, "window.dragEnded = false; document.getElementById('out').addEventListener('dragend', "
-                     "() => { window.dragEnded = true; }); true");
+    (void)js(source,
+             "window.dragEnded = false; document.getElementById('out').addEventListener('dragend', "
+             "() => { window.dragEnded = true; }); true");
     int left = 0, top = 0;
     gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(toplevel_titled("main"))), &left, &top);
     from_x += left;
     from_y += top;
-    std::string command = "xdotool mousemove --sync " + std::to_string(from_x) + " " + std::to_string(from_y) +
-                          " mousedown 1";
+    std::string command =
+        "xdotool mousemove --sync " + std::to_string(from_x) + " " + std::to_string(from_y) + " mousedown 1";
     for (int step = 1; step <= 20; ++step) {
       const int px = from_x + (left + x - from_x) * step / 20, py = from_y + (top + y - from_y) * step / 20;
       command += " sleep 0.05 mousemove " + std::to_string(px) + " " + std::to_string(py);
     }
-    command += " sleep 0.3 mouseup 1 mousemove 0 0";
+    // The pointer then leaves for the screen's far corner, clear of the windows later tests make.
+    command += " sleep 0.3 mouseup 1 mousemove 1919 1079";
     std::atomic<bool> done{false};
     std::thread input([&] {
       (void)std::system(command.c_str());
@@ -223,10 +218,20 @@ TEST_F(NavigationTest, AWebPageCannotTakeTheBrowserAreaToAnOwnAddress) {
     SCOPED_TRACE(std::string(name_of(c.how)) + " " + c.to);
     obtest::StdoutCapture capture;
     ASSERT_TRUE(host::eval_in_view(host::View(app(), "browser"), attempt(c.how, c.to)).ok());
-    ASSERT_TRUE(pump_until([&] { return refusals(capture, "browser", c.refused) > 0; }));
+    // An own address the engine closes to web pages itself, a redirect to one too, before the host is
+    // asked: a timer the page sets after its attempt shows that the engine has dealt with it.
+    const bool engine_may_refuse = c.refused.starts_with("obrinthal:");
+    ASSERT_TRUE(pump_until([&] {
+      return refusals(capture, "browser", c.refused) > 0 ||
+             (engine_may_refuse && settle("browser", "new Promise(r => setTimeout(r, 10))").contains("ok"));
+    }));
     EXPECT_EQ(js("browser", "location.href"), server_.url("/web.html"));
     capture.restore();
-    EXPECT_EQ(refusals(capture, "browser", c.refused), 1);
+    if (engine_may_refuse) {
+      EXPECT_LE(refusals(capture, "browser", c.refused), 1);
+    } else {
+      EXPECT_EQ(refusals(capture, "browser", c.refused), 1);
+    }
   }
   EXPECT_TRUE(windows_asked_.empty());
 }

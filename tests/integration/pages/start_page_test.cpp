@@ -9,7 +9,13 @@ namespace {
 
 class StartPageTest : public PageTest {
  protected:
-  void open_start(const std::string& fragment = "") { open("browser", "start.html" + fragment, {0, 0}, {1280, 800}); }
+  // The start page in the browser area, a view of web pages as the program makes it.
+  void open_start(const std::string& fragment = "") {
+    auto b = host::new_view_builder("browser", "start.html" + fragment);
+    host::set_view_kind(b, host::ViewKind::Web);
+    add_view(*window_, std::move(b), {0, 0}, {1280, 800});
+    ASSERT_TRUE(wait_loaded("browser", "obrinthal://app/start.html" + fragment));
+  }
   // Types `term` into the search field the way an input event reports it.
   void type(const std::string& term) {
     ASSERT_TRUE(run_js("browser", "{ const q = document.getElementById('q'); q.value = " + Json(term).dump() +

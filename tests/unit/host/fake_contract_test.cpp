@@ -46,6 +46,8 @@ class FakeHost : public ::testing::Test {
     }();
     (void)backend_->page_navigates(label, cause, base::parse_url(to).value());
   }
+  // The fake decides a page's navigation at once.
+  static bool page_settled(const std::string&) { return true; }
 
   host::Json invoke(const std::string& label, const std::string& command, const host::Json& args) {
     auto page = backend_->invoke(label, command, args);
