@@ -203,7 +203,8 @@ TEST_F(StartPageTest, OfflineEachTileShowsTheFirstLetterOfItsName) {
   open_start();
   // The first tiles are on screen, so their favicons are asked for at once and fail offline.
   ASSERT_TRUE(wait_js("browser", "document.querySelector('#sites .tile-icon').textContent === 'A'"));
-  EXPECT_EQ(js("browser", "document.querySelector('#sites .tile-icon img') === null"), true);
+  // The letter takes the failed image's place in its tile; other tiles' images fail in their own time.
+  EXPECT_EQ(js("browser", "document.querySelector('#sites .tile-icon').querySelector('img') === null"), true);
   EXPECT_TRUE(wait_js("browser", "document.querySelectorAll('#sites .tile-icon')[1].textContent === 'B'"));
   EXPECT_EQ(text("browser", "faviconUrl('www.blackboard.com')"),
             "https://www.google.com/s2/favicons?sz=64&domain=www.blackboard.com");
