@@ -137,6 +137,11 @@ Result<Window> GtkBackend::create_window(const App& app, const std::string& labe
     windows_.push_back(std::make_unique<HostWindow>(
         label, title, size, context_->default_window_icons,
         [this, label](const WindowEvent& e) { window_event(label, e); }, [this, label] { window_destroyed(label); }));
+    // Where a view beyond the window's edge is kept depends on the window's size. The layout goes
+    // with the window, and the handler with it.
+    GtkLayout* layout = windows_.back()->layout();
+    glib::connect(layout, "size-allocate",
+                  [this, label, layout](GtkWidget*, GdkRectangle*) { place_views(label, layout); });
     std::lock_guard guard(window_focus_lock_);
     window_focus_[label] = false;  // until the window reports that it has the focus
     return Window(app, label);
@@ -347,6 +352,7 @@ Result<View> GtkBackend::add_view_now(const Window& w, ViewBuilder b, LogicalPos
                                           }));
   gtk_layout_put(window->layout(), view.widget(), pixels(pos.x), pixels(pos.y));
   gtk_widget_set_size_request(view.widget(), std::max(pixels(size.width), 0), std::max(pixels(size.height), 0));
+  place(view, window->layout());
   gtk_widget_show(view.widget());
   views_.push_back(std::move(record));
   restack();
@@ -401,6 +407,37 @@ void GtkBackend::trim_own_page_menus(HostView& view) {
 
 // Each web view has a window of its own and showing one raises it, so after every show (and every
 // new window) the views are raised again in creation order: later views lie above earlier ones.
+// The engine paints a view only while some of it is on screen, and keeps no frame of a view that
+// has never been there: a view that first comes into sight shows nothing until the engine has drawn
+// it again, a second or more on a slow machine, which a panel sliding in from beyond the window's
+// edge would show as an empty panel. So a shown view placed wholly beyond the window's edges keeps
+// its top left pixel in the window's bottom right corner, and the engine keeps painting it. The
+// view still reports the place it was given. Until the window has its size, views stay where they
+// were placed.
+void GtkBackend::place(HostView& view, GtkLayout* layout) {
+  GtkAllocation area;
+  gtk_widget_get_allocation(GTK_WIDGET(layout), &area);
+  int width = 0;
+  int height = 0;
+  gtk_widget_get_size_request(view.widget(), &width, &height);
+  int x = pixels(view.position().x);
+  int y = pixels(view.position().y);
+  const bool allocated = gtk_widget_get_realized(GTK_WIDGET(layout)) && area.width > 1 && area.height > 1;
+  if (allocated && (x >= area.width || y >= area.height || x + width <= 0 || y + height <= 0)) {
+    x = area.width - 1;
+    y = area.height - 1;
+  }
+  int now_x = 0;
+  int now_y = 0;
+  gtk_container_child_get(GTK_CONTAINER(layout), view.widget(), "x", &now_x, "y", &now_y, nullptr);
+  if (now_x != x || now_y != y) gtk_layout_move(layout, view.widget(), x, y);
+}
+
+void GtkBackend::place_views(const std::string& window_label, GtkLayout* layout) {
+  for (auto& v : views_)
+    if (v->window_label() == window_label) place(*v, layout);
+}
+
 void GtkBackend::restack() {
   for (auto& v : views_) {
     GtkWidget* widget = v->widget();
@@ -492,8 +529,8 @@ Status GtkBackend::set_view_position(const std::string& label, LogicalPosition p
     if (!v) return v.error();
     HostWindow* window = find_window((*v)->window_label());
     if (!window) return Error{missing_window((*v)->window_label())};
-    gtk_layout_move(window->layout(), (*v)->widget(), pixels(pos.x), pixels(pos.y));
     (*v)->set_position(pos);
+    place(**v, window->layout());
     return base::ok();
   });
 }
@@ -503,6 +540,7 @@ Status GtkBackend::set_view_size(const std::string& label, LogicalSize size) {
     auto v = view_or_error(label);
     if (!v) return v.error();
     gtk_widget_set_size_request((*v)->widget(), std::max(pixels(size.width), 0), std::max(pixels(size.height), 0));
+    if (HostWindow* window = find_window((*v)->window_label())) place(**v, window->layout());
     return base::ok();
   });
 }

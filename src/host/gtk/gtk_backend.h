@@ -107,6 +107,8 @@ class GtkBackend final : public Backend, public std::enable_shared_from_this<Gtk
   void window_event(const std::string& label, const WindowEvent& event);
   void window_destroyed(const std::string& label);
   void restack();
+  void place(HostView& view, GtkLayout* layout);
+  void place_views(const std::string& window_label, GtkLayout* layout);
   HostView* focus_before(const HostView& leaving);
   gboolean return_handed_back_key(const std::string& label, GdkEventKey* event);
 

@@ -103,6 +103,10 @@ class WaylandSessionTest(unittest.TestCase):
                 starts = [(top + y) * width + left for y in range(44)]
                 return [pixels[at + TOOLBAR_BUTTONS[0]:at + TOOLBAR_BUTTONS[1]] for at in starts]
 
+            # Weston's pointer starts at the output's top left corner, on its panel's terminal
+            # launcher. Under load weston may take a click before the motion that comes ahead of it,
+            # so the pointer is first brought over the window, where a click taken early is harmless.
+            on_output(["xdotool", "mousemove", str(left + AWAY[0]), str(top + AWAY[1])])
             closed = buttons(session_pixels())
 
             # The panel is the later view: where it lies, it shows above the browser area. The click
@@ -112,8 +116,8 @@ class WaylandSessionTest(unittest.TestCase):
             def panel_shown():
                 pixels = session_pixels()
                 if buttons(pixels) == closed:
-                    on_output(["xdotool", "mousemove", str(left + LOGO[0]), str(top + LOGO[1]), "click", "1",
-                               "mousemove", str(left + AWAY[0]), str(top + AWAY[1])])
+                    on_output(["xdotool", "mousemove", str(left + LOGO[0]), str(top + LOGO[1]), "sleep", "0.2",
+                               "click", "1", "mousemove", str(left + AWAY[0]), str(top + AWAY[1])])
                 row = (top + PANEL_ROW) * width + left
                 return pixels[row + PANEL[0]:row + PANEL[1]].count(POPUP_BACKGROUND) == PANEL[1] - PANEL[0]
             wait_until(panel_shown, timeout=2 * WAIT, interval=5.0, what="the side panel over the browser area")
