@@ -62,7 +62,11 @@ class WindowsTest : public HostTest {
   std::unique_ptr<RootKeyGrab> hold_grabbed_key_in(const std::string& label) {
     focus(label);
     EXPECT_TRUE(pump_until([&] { return gtk_window_is_active(toplevel_titled(label)); }));
-    pump_until([&] { return saw(label, WindowEventKind::Focused); });
+    const host::Window window(app(), label);
+    EXPECT_TRUE(pump_until([&] {
+      auto focused = host::window_is_focused(window);
+      return focused.ok() && *focused;
+    }));
     events_.clear();
     auto grab = std::make_unique<RootKeyGrab>("F9");
     EXPECT_EQ(std::system("xdotool keydown F9"), 0);
@@ -150,17 +154,31 @@ TEST_F(WindowsTest, OtherThreadsLearnTheFocusWithoutTheMainLoop) {
   EXPECT_FALSE(gone->ok());
 }
 
+// With no window manager the focus follows the pointer, and X tells the window under the pointer of
+// the grab in events of their own kind; a pointer resting elsewhere gives the ordinary ones.
 TEST_F(WindowsTest, HoldingAGrabbedKeyKeepsTheFocus) {
   auto main = watched("main");
-  auto grab = hold_grabbed_key_in("main");
-  // GTK itself now counts the window inactive; the host does not.
-  EXPECT_TRUE(host::window_is_focused(main).value());
-  EXPECT_TRUE(focused_elsewhere(main));
-  ASSERT_EQ(std::system("xdotool keyup F9"), 0);
-  ASSERT_TRUE(pump_until([&] { return gtk_window_is_active(toplevel_titled("main")); }));
-  EXPECT_TRUE(host::window_is_focused(main).value());
-  EXPECT_TRUE(focused_elsewhere(main));
-  EXPECT_FALSE(saw("main", WindowEventKind::Unfocused));
+  int left = 0, top = 0;
+  gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(toplevel_titled("main"))), &left, &top);
+  const struct {
+    const char* pointer;
+    int x, y;
+  } cases[] = {{"away from the window", 1919, 1079}, {"over the window", left + 320, top + 240}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pointer);
+    const std::string move = "xdotool mousemove " + std::to_string(c.x) + " " + std::to_string(c.y);
+    ASSERT_EQ(std::system(move.c_str()), 0);
+    auto grab = hold_grabbed_key_in("main");
+    // GTK itself now counts the window inactive; the host does not.
+    EXPECT_TRUE(host::window_is_focused(main).value());
+    EXPECT_TRUE(focused_elsewhere(main));
+    ASSERT_EQ(std::system("xdotool keyup F9"), 0);
+    ASSERT_TRUE(pump_until([&] { return gtk_window_is_active(toplevel_titled("main")); }));
+    EXPECT_TRUE(host::window_is_focused(main).value());
+    EXPECT_TRUE(focused_elsewhere(main));
+    EXPECT_FALSE(saw("main", WindowEventKind::Unfocused));
+  }
+  ASSERT_EQ(std::system("xdotool mousemove 1919 1079"), 0);
 }
 
 // The focus moves to another window while a global shortcut is held: GTK ignores focus changes
