@@ -160,14 +160,19 @@ def link_problems(src):
             where = f"src/{folder}/CMakeLists.txt:{text.count(chr(10), 0, match.start()) + 1}"
             links.extend((where, folder, library, other) for other in linked)
     problems = []
+    excepted = set()
     for where, folder, library, other in links:
         here, there = folder_of_library.get(library, folder), folder_of_library.get(other)
         # Keywords, packages and libraries built outside src are no edges between the folders.
         if there is None or there == here or there in ALLOWED.get(here, ()):
             continue
         if (here, there) in LINK_EXCEPTIONS:
+            excepted.add((here, there))
             continue
         problems.append(f"{where}: {library} links {other}: {here} -> {there} is not an allowed edge")
+    # An exception that nothing needs any more would let the link come back unnoticed.
+    for here, there in sorted(LINK_EXCEPTIONS.keys() - excepted):
+        problems.append(f"the link {here} -> {there} is excepted from the table, but no library makes it any more")
     return problems
 
 

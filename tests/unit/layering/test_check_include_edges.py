@@ -42,7 +42,10 @@ SOUND_TREE = {
                           "target_link_libraries(program PRIVATE ob_app ob_host_platform)\n",
     "shortcuts/CMakeLists.txt": "# target_link_libraries(ob_shortcuts PUBLIC ob_app) would point back up\n"
                                 "add_library(ob_shortcuts STATIC editor.cpp)\n"
-                                "target_link_libraries(ob_shortcuts\n  PUBLIC ob_shell\n  ob_host_api)\n",
+                                "target_link_libraries(ob_shortcuts\n  PUBLIC ob_shell\n  ob_host_api ob_host_key_codes)\n",
+    # The one link the check excepts from the table, as the program makes it.
+    "host/hotkeys/CMakeLists.txt": "add_library(ob_host_key_codes STATIC key_codes.cpp)\n"
+                                   "target_link_libraries(ob_host_key_codes PUBLIC ob_host_api)\n",
     "shell/CMakeLists.txt": "add_library(ob_shell STATIC panel.cpp)\ntarget_link_libraries(ob_shell PUBLIC ob_host_api)\n",
     "updates/CMakeLists.txt": "add_library(ob_updates STATIC updates.cpp)\n"
                               "target_link_libraries(ob_updates PUBLIC ob_host_api)\n",
@@ -134,6 +137,10 @@ class IncludeEdges(unittest.TestCase):
              "target_link_libraries(ob_host_platform PRIVATE ob_host_gtk ob_host_extensions)\n",
              "src/host/platform/CMakeLists.txt:2: ob_host_platform links ob_host_extensions: "
              "host/platform -> host/extensions is not an allowed edge"),
+            # The excepted link gone, with its exception still in the table.
+            ("shortcuts/CMakeLists.txt", "add_library(ob_shortcuts STATIC editor.cpp)\n"
+             "target_link_libraries(ob_shortcuts PUBLIC ob_shell ob_host_api)\n",
+             "the link shortcuts -> host/hotkeys is excepted from the table, but no library makes it any more"),
             # A folder of code that the table does not place.
             ("widgets/button.cpp", '#include "base/result.h"\n',
              "src/widgets: a folder of code with no row in the table of allowed edges"),
