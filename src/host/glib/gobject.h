@@ -105,6 +105,40 @@ gulong connect(Instance* instance, const char* signal, F fn) {
       [](gpointer d, GClosure*) { delete static_cast<Fn*>(d); }, GConnectFlags(0));
 }
 
+// One signal handler, disconnected when its owner goes, so that no handler outlives what it works
+// on. The instance must outlive the owner; a handler the instance has dropped already (a widget's
+// dispose drops them all) is left alone.
+class Connection {
+ public:
+  Connection() = default;
+  // Owns the handler `id` of `instance`, as `connect` returns it.
+  Connection(gpointer instance, gulong id) : instance_(instance), id_(id) {}
+  ~Connection() { disconnect(); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  Connection(Connection&& other) noexcept
+      : instance_(std::exchange(other.instance_, nullptr)), id_(std::exchange(other.id_, 0)) {}
+  Connection& operator=(Connection&& other) noexcept {
+    if (this != &other) {
+      disconnect();
+      instance_ = std::exchange(other.instance_, nullptr);
+      id_ = std::exchange(other.id_, 0);
+    }
+    return *this;
+  }
+
+  void disconnect() {
+    if (instance_ && id_ != 0 && g_signal_handler_is_connected(instance_, id_))
+      g_signal_handler_disconnect(instance_, id_);
+    instance_ = nullptr;
+    id_ = 0;
+  }
+
+ private:
+  gpointer instance_ = nullptr;
+  gulong id_ = 0;
+};
+
 // Drops the reference from an idle callback: for an object whose own signal is still running.
 template <class T>
 void release_later(Owned<T> object) {

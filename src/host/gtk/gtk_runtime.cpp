@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "host/glib/gobject.h"
+#include "host/glib/resources.h"
 #include "host/gtk/gtk_backend.h"
 
 namespace host::gtk {
@@ -34,9 +35,9 @@ void prefer_x11_when_reachable() {
   if (g_getenv("GDK_BACKEND") != nullptr) return;
   const char* name = g_getenv("DISPLAY");
   if (name == nullptr || *name == '\0') return;
-  Display* display = XOpenDisplay(name);
-  if (display == nullptr) return;
-  XCloseDisplay(display);
+  // That it answers is all this asks: the connection closes at once.
+  const std::unique_ptr<Display, glib::FreeWith<XCloseDisplay>> display(XOpenDisplay(name));
+  if (!display) return;
   gdk_set_allowed_backends("x11");
 }
 

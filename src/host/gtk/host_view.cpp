@@ -38,10 +38,4 @@ HostView::HostView(std::string label, std::string window_label, glib::Owned<WebK
         }));
 }
 
-HostView::~HostView() {
-  // A widget's dispose already drops its handlers.
-  for (auto [instance, id] : connections_)
-    if (g_signal_handler_is_connected(instance, id)) g_signal_handler_disconnect(instance, id);
-}
-
 }  // namespace host::gtk

@@ -32,7 +32,6 @@ class HostView {
  public:
   HostView(std::string label, std::string window_label, glib::Owned<WebKitWebView> view,
            glib::Owned<WebKitUserContentManager> content, LogicalPosition position);
-  ~HostView();
   HostView(const HostView&) = delete;
   HostView& operator=(const HostView&) = delete;
 
@@ -102,7 +101,8 @@ class HostView {
   bool strayed_ = false;
   uint64_t focused_at_ = 0;
   std::shared_ptr<Requests> requests_ = std::make_shared<Requests>();
-  std::vector<std::pair<gpointer, gulong>> connections_;
+  // Below the view and its content manager, so that the handlers go while both still live.
+  std::vector<glib::Connection> connections_;
   // The view's size at its last allocation, and the part its latest growth added (x and y: where the
   // old size ended; 0 where that side did not grow), with when it grew (0: never).
   int last_width_ = 0;

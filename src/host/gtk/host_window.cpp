@@ -43,16 +43,15 @@ void set_x_background(GdkWindow* window, const GdkRGBA& colour) {
 
 void set_window_icons(GtkWindow* window, const std::vector<Icon>& icons) {
   std::vector<glib::Owned<GdkPixbuf>> pixbufs;
-  GList* list = nullptr;
+  glib::List list;
   for (const Icon& icon : icons) {
     if (auto pixbuf = icon_pixbuf(icon)) {
-      list = g_list_append(list, pixbuf.get());
+      list.reset(g_list_append(list.release(), pixbuf.get()));
       pixbufs.push_back(std::move(pixbuf));
     }
   }
-  if (list == nullptr) return;
-  gtk_window_set_icon_list(window, list);  // the window takes its own references
-  g_list_free(list);
+  if (!list) return;
+  gtk_window_set_icon_list(window, list.get());  // the window takes its own references
 }
 
 HostWindow::HostWindow(std::string label, const std::string& title, LogicalSize size, const std::vector<Icon>& icons,
@@ -68,7 +67,7 @@ HostWindow::HostWindow(std::string label, const std::string& title, LogicalSize 
   set_window_icons(w, icons);
   gtk_container_add(GTK_CONTAINER(w), GTK_WIDGET(layout_));
 
-  handlers_.push_back(glib::connect(w, "realize", [this](GtkWidget* widget) {
+  on("realize", [this](GtkWidget* widget) {
     filtered_.reset(GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget))));
     gdk_window_add_filter(filtered_.get(), &HostWindow::filter_focus, this);
     // The window is shown when it is made, and GTK paints it first once setup has created the views:
@@ -76,8 +75,8 @@ HostWindow::HostWindow(std::string label, const std::string& title, LogicalSize 
     // windows have none (the screen's old content shows: black at start), so it is plain white, the
     // engine's own page background.
     set_x_background(filtered_.get(), GdkRGBA{1.0, 1.0, 1.0, 1.0});
-  }));
-  handlers_.push_back(glib::connect(w, "configure-event", [this](GtkWidget*, GdkEventConfigure* e) -> gboolean {
+  });
+  on("configure-event", [this](GtkWidget*, GdkEventConfigure* e) -> gboolean {
     const auto scale = static_cast<uint32_t>(gtk_widget_get_scale_factor(GTK_WIDGET(window_.get())));
     const PhysicalSize now{static_cast<uint32_t>(std::max(e->width, 0)) * scale,
                            static_cast<uint32_t>(std::max(e->height, 0)) * scale};
@@ -90,21 +89,21 @@ HostWindow::HostWindow(std::string label, const std::string& title, LogicalSize 
       on_event_(WindowEvent{WindowEventKind::Moved, now, scale_factor()});
     last_position_ = position;
     return FALSE;
-  }));
-  handlers_.push_back(glib::connect(w, "notify::scale-factor", [this](GtkWindow*, GParamSpec*) {
+  });
+  on("notify::scale-factor", [this](GtkWindow*, GParamSpec*) {
     on_event_(WindowEvent{WindowEventKind::ScaleFactorChanged, inner_size(), scale_factor()});
-  }));
-  handlers_.push_back(glib::connect(w, "notify::is-active", [this](GtkWindow*, GParamSpec*) { report_focus(); }));
-  handlers_.push_back(glib::connect(w, "delete-event", [this](GtkWidget*, GdkEvent*) -> gboolean {
+  });
+  on("notify::is-active", [this](GtkWindow*, GParamSpec*) { report_focus(); });
+  on("delete-event", [this](GtkWidget*, GdkEvent*) -> gboolean {
     on_event_(WindowEvent{WindowEventKind::CloseRequested, inner_size(), scale_factor()});
     return FALSE;  // the window closes
-  }));
-  handlers_.push_back(glib::connect(w, "destroy", [this](GtkWidget*) {
+  });
+  on("destroy", [this](GtkWidget*) {
     if (destroyed_) return;
     destroyed_ = true;
     on_event_(WindowEvent{WindowEventKind::Destroyed, {}, 1.0});
     on_destroyed_();
-  }));
+  });
 
   last_size_ = inner_size();
   gtk_widget_show(GTK_WIDGET(layout_));
@@ -112,11 +111,10 @@ HostWindow::HostWindow(std::string label, const std::string& title, LogicalSize 
 }
 
 HostWindow::~HostWindow() {
-  if (recheck_focus_ != 0) g_source_remove(recheck_focus_);
+  recheck_focus_.reset();
   if (filtered_) gdk_window_remove_filter(filtered_.get(), &HostWindow::filter_focus, this);
   // No report from a window the host itself takes down.
-  for (gulong id : handlers_)
-    if (g_signal_handler_is_connected(window_.get(), id)) g_signal_handler_disconnect(window_.get(), id);
+  handlers_.clear();
   gtk_widget_destroy(GTK_WIDGET(window_.get()));
 }
 
@@ -171,15 +169,15 @@ GdkFilterReturn HostWindow::filter_focus(GdkXEvent* xevent, GdkEvent*, gpointer 
   self->held_by_grab_ = held;
   // GTK may leave the window's active state as it was (the focus moved away while the key was held,
   // and GTK ignores focus changes during a grab), so nothing else would report the change.
-  if (self->recheck_focus_ == 0) {
-    self->recheck_focus_ = g_idle_add(
+  if (!self->recheck_focus_) {
+    self->recheck_focus_.reset(g_idle_add(
         [](gpointer data) -> gboolean {
           auto* window = static_cast<HostWindow*>(data);
-          window->recheck_focus_ = 0;
+          window->recheck_focus_.ended();
           if (!window->destroyed_) window->report_focus();
           return G_SOURCE_REMOVE;
         },
-        self);
+        self));
   }
   return GDK_FILTER_CONTINUE;
 }

@@ -8,9 +8,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/glib/gobject.h"
+#include "host/glib/resources.h"
 #include "host/host.h"
 
 namespace host::gtk {
@@ -41,17 +43,22 @@ class HostWindow {
   static GdkFilterReturn filter_focus(GdkXEvent* xevent, GdkEvent* event, gpointer self);
   // Reports Focused or Unfocused when focused() has changed since the last report.
   void report_focus();
+  // Connects `fn` to `signal` of the window for as long as this record lives.
+  template <class F>
+  void on(const char* signal, F fn) {
+    handlers_.emplace_back(window_.get(), glib::connect(window_.get(), signal, std::move(fn)));
+  }
 
   std::string label_;
   glib::Owned<GtkWindow> window_;
   GtkLayout* layout_;  // owned by the window
   glib::Owned<GdkWindow> filtered_;
-  std::vector<gulong> handlers_;
+  std::vector<glib::Connection> handlers_;
   EventSink on_event_;
   std::function<void()> on_destroyed_;
   bool destroyed_ = false;
   bool held_by_grab_ = false;
-  guint recheck_focus_ = 0;  // an idle source that reports the focus once GTK has handled a focus event
+  glib::SourceId recheck_focus_;  // an idle source that reports the focus once GTK has handled a focus event
   bool reported_focus_ = false;
   std::optional<PhysicalSize> last_size_;
   std::optional<std::pair<int, int>> last_position_;

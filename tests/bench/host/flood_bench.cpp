@@ -56,7 +56,7 @@ void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 struct Bench {
   std::shared_ptr<host::gtk::GtkBackend> backend;
   std::vector<int64_t> pings;  // arrival times of the granted view's calls
-  hosttest::LoopbackServer server;
+  obtest::LoopbackServer server;
 
   bool start(const obtest::TempFolder& folder) {
     host::gtk::GtkBackend::Options options;

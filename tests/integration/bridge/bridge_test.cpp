@@ -106,7 +106,7 @@ TEST_F(BridgeTest, TabsCreateOpensTheShortcutEditorOrTheBrowserAreaOrRefuses) {
             (Json{{"ok", {{"url", "chrome://extensions/shortcuts"}, {"active", true}}}}));
   EXPECT_TRUE(wait_js("toolbar", "window.__opened === 1"));
 
-  hosttest::LoopbackServer server;
+  obtest::LoopbackServer server;
   server.serve("/article.html", "<!doctype html><title>article</title><p>article</p>");
   std::string loud = server.url("/article.html");
   loud.replace(0, 4, "HTTP");
@@ -196,7 +196,7 @@ class BridgeWithPagesTest : public BridgeTest {
   }
   std::string quiz() const { return server_.url("/quiz.html"); }
 
-  hosttest::LoopbackServer server_;
+  obtest::LoopbackServer server_;
 };
 
 TEST_F(BridgeWithPagesTest, RunSendsTheAnalyseMessageToTheTabOfThatAddressOrOrigin) {

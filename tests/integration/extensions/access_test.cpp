@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine.h"
-#include "web_server.h"
+#include "loopback_server.h"
 
 namespace {
 
@@ -25,6 +25,8 @@ const char* const kProbe =
 
 class WebAccessibleTest : public ::testing::Test {
  protected:
+  WebAccessibleTest() { server.serve("/page.html", "<!doctype html><title>web</title><p>web</p>"); }
+
   std::string id_of(const std::string& name) {
     for (const auto& extension : engine.runtime().extensions()) {
       if (extension.name == name) return extension.id;
@@ -33,7 +35,7 @@ class WebAccessibleTest : public ::testing::Test {
     return "";
   }
 
-  WebServer server{{{"/page.html", "<!doctype html><title>web</title><p>web</p>"}}};
+  obtest::LoopbackServer server;
   Engine engine;
 };
 

@@ -5,14 +5,11 @@
 
 #include "base/files.h"
 #include "host/extensions/extension.h"
+#include "host/glib/resources.h"
 
 namespace glib = host::glib;
 
 namespace {
-
-struct CharFree {
-  void operator()(char* text) const { g_free(text); }
-};
 
 void must(const base::Status& status) {
   if (!status) throw std::runtime_error(status.error_text());
@@ -40,7 +37,8 @@ Engine::Engine() {
 }
 
 Engine::~Engine() {
-  for (GtkWidget* window : windows_) gtk_widget_destroy(window);
+  for (const auto& window : windows_) gtk_widget_destroy(window.get());
+  windows_.clear();
   // Let the engine see the views go before the runtime and the context do.
   wait_for([] { return !g_main_context_pending(nullptr); });
   runtime_.reset();
@@ -51,11 +49,11 @@ WebKitWebView* Engine::new_view() {
   auto manager = glib::adopt(webkit_user_content_manager_new());
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
                                             manager.get(), nullptr));
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 400, 300);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  gtk_widget_show_all(window);
-  windows_.push_back(window);
+  auto window = glib::keep(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_default_size(GTK_WINDOW(window.get()), 400, 300);
+  gtk_container_add(GTK_CONTAINER(window.get()), GTK_WIDGET(view));
+  gtk_widget_show_all(window.get());
+  windows_.push_back(std::move(window));
   return view;
 }
 
@@ -74,18 +72,17 @@ WebKitWebView* Engine::new_page_view() {
 std::string Engine::load(WebKitWebView* view, const std::string& address) {
   auto finished = std::make_shared<bool>(false);
   auto failed = std::make_shared<bool>(false);
-  const gulong on_change = glib::connect(view, "load-changed", [finished](WebKitWebView*, WebKitLoadEvent event) {
-    if (event == WEBKIT_LOAD_FINISHED) *finished = true;
-  });
-  const gulong on_failure =
-      glib::connect(view, "load-failed", [failed](WebKitWebView*, WebKitLoadEvent, char*, GError*) -> gboolean {
+  const glib::Connection on_change(
+      view, glib::connect(view, "load-changed", [finished](WebKitWebView*, WebKitLoadEvent event) {
+        if (event == WEBKIT_LOAD_FINISHED) *finished = true;
+      }));
+  const glib::Connection on_failure(
+      view, glib::connect(view, "load-failed", [failed](WebKitWebView*, WebKitLoadEvent, char*, GError*) -> gboolean {
         *failed = true;
         return TRUE;  // no error page: its own load would finish after this one
-      });
+      }));
   webkit_web_view_load_uri(view, address.c_str());
   const bool done = wait_for([&] { return *finished; });
-  g_signal_handler_disconnect(view, on_change);
-  g_signal_handler_disconnect(view, on_failure);
   if (!done) throw std::runtime_error("the load of " + address + " never finished");
   const char* uri = webkit_web_view_get_uri(view);
   return *failed || !uri ? "" : uri;
@@ -98,16 +95,15 @@ base::Result<base::Json> Engine::run(WebKitWebView* view, const std::string& bod
   };
   auto outcome = std::make_shared<Outcome>();
   auto [callback, data] = glib::async_callback([outcome](GObject* source, GAsyncResult* result) {
-    GError* error = nullptr;
-    auto value =
-        glib::adopt(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error));
+    glib::ErrorOut error;
+    auto value = glib::adopt(
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, error.out()));
     if (error) {
-      outcome->value = base::error(error->message);
-      g_error_free(error);
+      outcome->value = base::error(glib::error_text(error.get()));
     } else if (!value || jsc_value_is_undefined(value.get())) {
       outcome->value = base::Json(nullptr);
     } else {
-      std::unique_ptr<char, CharFree> text(jsc_value_to_json(value.get(), 0));
+      const glib::Text text(jsc_value_to_json(value.get(), 0));
       outcome->value = text ? base::json_parse(text.get()) : base::Result<base::Json>(base::Json(nullptr));
     }
     outcome->done = true;

@@ -57,5 +57,5 @@ class Engine {
   base::Path extensions_;
   host::glib::Owned<WebKitWebContext> context_;
   std::unique_ptr<host::extensions::ExtensionRuntime> runtime_;
-  std::vector<GtkWidget*> windows_;
+  std::vector<host::glib::Owned<GtkWidget>> windows_;
 };

@@ -12,7 +12,7 @@
 #include "host/extensions/resource.h"
 #include "host/extensions/storage.h"
 #include "host/extensions/worlds.h"
-#include "web_server.h"
+#include "loopback_server.h"
 
 namespace {
 
@@ -26,7 +26,10 @@ const char* const kWebPage =
 
 class RuntimeTest : public ::testing::Test {
  protected:
-  RuntimeTest() : server({{"/page.html", kWebPage}, {"/excluded.html", kWebPage}}) {}
+  RuntimeTest() {
+    server.serve("/page.html", kWebPage);
+    server.serve("/excluded.html", kWebPage);
+  }
 
   // Runs the body and expects a value.
   Json value(WebKitWebView* view, const std::string& body, const char* world = nullptr) {
@@ -56,7 +59,7 @@ class RuntimeTest : public ::testing::Test {
     return "";
   }
 
-  WebServer server;
+  obtest::LoopbackServer server;
   Engine engine;
 };
 

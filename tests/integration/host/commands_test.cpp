@@ -105,7 +105,7 @@ TEST_F(CommandsTest, AViewWithoutTheGrantIsRefusedAndTheHandlerNeverRuns) {
 }
 
 TEST_F(CommandsTest, AGrantedViewShowingAWebPageIsRefused) {
-  LoopbackServer server;
+  obtest::LoopbackServer server;
   server.serve("/web.html", "<!doctype html><p>web</p>");
   add_page(*window_, "toolbar", "index.html");
   ASSERT_TRUE(wait_loaded("toolbar", "obrinthal://app/index.html"));
@@ -135,7 +135,7 @@ TEST_F(CommandsTest, AnOwnPageUnderAPortIsRefused) {
 }
 
 TEST_F(CommandsTest, WhileANewPageIsProvisionalTheOwnPageStillShownKeepsItsGrant) {
-  LoopbackServer server;
+  obtest::LoopbackServer server;
   server.serve("/slow.html", "<!doctype html><p>slow</p>");
   server.hold("/slow.html");
   add_page(*window_, "toolbar", "index.html");
@@ -155,7 +155,7 @@ TEST_F(CommandsTest, WhileANewPageIsProvisionalTheOwnPageStillShownKeepsItsGrant
 }
 
 TEST_F(CommandsTest, AWebPageThatStartsLoadingAnOwnPageGainsNothing) {
-  LoopbackServer server;
+  obtest::LoopbackServer server;
   server.serve("/web.html", "<!doctype html><p>web</p>");
   auto b = host::new_view_builder("toolbar", base::parse_url(server.url("/web.html")).value());
   host::set_view_data_folder(b, temp_ / "profile");
@@ -179,7 +179,7 @@ TEST_F(CommandsTest, AWebPageThatStartsLoadingAnOwnPageGainsNothing) {
 }
 
 TEST_F(CommandsTest, APageCannotChooseTheLabelOrOriginItIsJudgedBy) {
-  LoopbackServer server;
+  obtest::LoopbackServer server;
   server.serve("/web.html", "<!doctype html><p>web</p>");
   ASSERT_TRUE(show_toolbar_and_extmenu());
 
@@ -253,7 +253,7 @@ TEST_F(CommandsTest, AGrantedViewsMessageIsReadWholeAndBounded) {
 }
 
 TEST_F(CommandsTest, AViewNoGrantAdmitsIsRefusedWithoutItsMessageBeingRead) {
-  LoopbackServer server;
+  obtest::LoopbackServer server;
   server.serve("/web.html", "<!doctype html><p>web</p>");
   ASSERT_TRUE(show_toolbar_and_extmenu());
 

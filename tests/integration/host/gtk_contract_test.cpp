@@ -73,7 +73,7 @@ class GtkHost : public HostTest {
   }
 
  private:
-  LoopbackServer server_;
+  obtest::LoopbackServer server_;
 };
 
 }  // namespace

@@ -51,7 +51,7 @@ class HungPageTest : public HostTest {
     add_view(window, std::move(b), {0, 0}, {1000, 100});
   }
 
-  LoopbackServer server_;
+  obtest::LoopbackServer server_;
 };
 
 TEST_F(HungPageTest, EachRequestToLeaveEndsTheHungProcessAndIsCarriedOut) {

@@ -153,7 +153,7 @@ class NavigationTest : public HostTest {
 
   std::optional<host::Window> window_;
   std::string id_;
-  LoopbackServer server_;
+  obtest::LoopbackServer server_;
   std::vector<std::string> windows_asked_;
 };
 

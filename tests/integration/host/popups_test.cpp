@@ -174,7 +174,7 @@ class PopupsTest : public HostTest {
   }
   static void on_download_view_gone(PopupsTest* self, GtkWidget*) { ++self->download_views_closed_; }
 
-  LoopbackServer server_;
+  obtest::LoopbackServer server_;
   std::optional<host::Window> window_;
   GtkWindow* main_ = nullptr;
   std::vector<std::string> requested_;

@@ -101,7 +101,7 @@ class SchemeAccessTest : public HostTest {
   const std::string own_image_ = "obrinthal://app/logo.png";
   std::string extension_page_, extension_script_, extension_image_, extension_inner_, extension_style_;
   std::vector<std::string> targets_;
-  LoopbackServer server_;
+  obtest::LoopbackServer server_;
   std::optional<host::Window> window_;
 };
 

@@ -97,7 +97,7 @@ class SharedProcessTest : public HostTest {
     return pump_until([&] { return answer->has_value(); }) && answer->value();
   }
 
-  LoopbackServer server_;
+  obtest::LoopbackServer server_;
   const std::filesystem::path profile_ = temp_ / "profile";
   std::optional<host::Window> window_;
   std::vector<std::string> calls_;

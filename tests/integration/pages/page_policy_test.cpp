@@ -56,7 +56,7 @@ class PagePolicyTest : public hosttest::HostTest {
     window_ = make_window("main", {800, 600});
   }
 
-  hosttest::LoopbackServer server_;
+  obtest::LoopbackServer server_;
   std::optional<host::Window> window_;
 };
 

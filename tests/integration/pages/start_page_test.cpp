@@ -156,7 +156,7 @@ TEST_F(StartPageTest, EnterOpensAddressesAndSearchesForEverythingElse) {
 }
 
 TEST_F(StartPageTest, SubmittingNavigatesTheViewItselfAndEmptyInputStays) {
-  hosttest::LoopbackServer server;
+  obtest::LoopbackServer server;
   server.serve("/site", "<title>site</title><p>site</p>");
   open_start();
   ASSERT_TRUE(run_js("browser", "document.getElementById('search').requestSubmit()").ok);

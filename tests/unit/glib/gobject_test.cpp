@@ -6,6 +6,9 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "glib_complaints.h"
 
 namespace glib = host::glib;
 
@@ -116,4 +119,92 @@ TEST(AsyncCallback, RunsOnceWithTheSourceAndFreesItsBody) {
   run_pending();
   EXPECT_EQ(*calls, 1);
   EXPECT_EQ(calls.use_count(), 1);
+}
+
+TEST(Connection, DisconnectsWhenItsLastOwnerGoesAndOnlyThen) {
+  struct Case {
+    const char* name;
+    // Connects through owners, activates the action once while the connection should hold, and
+    // ends with every owner gone.
+    std::function<void(GSimpleAction*, const std::function<gulong()>&)> run;
+  };
+  const Case cases[] = {
+      {"one owner",
+       [](GSimpleAction* action, const std::function<gulong()>& connect) {
+         const glib::Connection owner(action, connect());
+         g_action_activate(G_ACTION(action), g_variant_new_string("x"));
+       }},
+      {"moved to a second owner, the first one gone",
+       [](GSimpleAction* action, const std::function<gulong()>& connect) {
+         glib::Connection second;
+         {
+           glib::Connection first(action, connect());
+           second = std::move(first);
+         }
+         g_action_activate(G_ACTION(action), g_variant_new_string("x"));
+       }},
+      {"moved into a vector that grows",
+       [](GSimpleAction* action, const std::function<gulong()>& connect) {
+         std::vector<glib::Connection> owners;
+         owners.emplace_back(action, connect());
+         for (int i = 0; i < 8; ++i) owners.emplace_back();
+         g_action_activate(G_ACTION(action), g_variant_new_string("x"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto action = new_action();
+    auto calls = std::make_shared<int>(0);
+    c.run(action.get(),
+          [&] { return glib::connect(action.get(), "activate", [calls](GSimpleAction*, GVariant*) { ++*calls; }); });
+    EXPECT_EQ(*calls, 1);
+    // The handler is gone with its closure, and the action is still there.
+    EXPECT_EQ(calls.use_count(), 1);
+    g_action_activate(G_ACTION(action.get()), g_variant_new_string("after"));
+    EXPECT_EQ(*calls, 1);
+  }
+}
+
+TEST(Connection, AnOwnerGivenAnotherHandlerDropsTheOneItHad) {
+  auto action = new_action();
+  auto first = std::make_shared<int>(0);
+  auto second = std::make_shared<int>(0);
+  glib::Connection owner(action.get(),
+                         glib::connect(action.get(), "activate", [first](GSimpleAction*, GVariant*) { ++*first; }));
+  owner = glib::Connection(action.get(),
+                           glib::connect(action.get(), "activate", [second](GSimpleAction*, GVariant*) { ++*second; }));
+  g_action_activate(G_ACTION(action.get()), g_variant_new_string("x"));
+  EXPECT_EQ(*first, 0);
+  EXPECT_EQ(first.use_count(), 1);
+  EXPECT_EQ(*second, 1);
+}
+
+TEST(Connection, LeavesAloneAHandlerItsInstanceHasDroppedAlready) {
+  struct Case {
+    const char* name;
+    std::function<void(GSimpleAction*, gulong)> drop;
+  };
+  const Case cases[] = {
+      {"disconnected by hand", [](GSimpleAction* action, gulong id) { g_signal_handler_disconnect(action, id); }},
+      // As a widget's dispose does when it is destroyed.
+      {"every handler dropped by the object's dispose",
+       [](GSimpleAction* action, gulong) { g_object_run_dispose(G_OBJECT(action)); }},
+      {"disconnected by an owner already",
+       [](GSimpleAction* action, gulong id) { glib::Connection(action, id).disconnect(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto action = new_action();
+    const GLibComplaints complaints("GLib-GObject");
+    {
+      glib::Connection owner(action.get(), glib::connect(action.get(), "activate", [](GSimpleAction*, GVariant*) {}));
+      // The owner's id, read back through GLib, is what is dropped.
+      const gulong id =
+          g_signal_handler_find(action.get(), G_SIGNAL_MATCH_ID, g_signal_lookup("activate", G_TYPE_SIMPLE_ACTION), 0,
+                                nullptr, nullptr, nullptr);
+      ASSERT_NE(id, 0UL);
+      c.drop(action.get(), id);
+    }
+    EXPECT_EQ(complaints.count(), 0);
+  }
 }

@@ -6,6 +6,11 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
+#include "glib_complaints.h"
+
 namespace glib = host::glib;
 
 namespace {
@@ -34,6 +39,94 @@ TEST(ErrorOut, HoldsWhatTheCallSetAndTakesTheNextCallsOwnError) {
   // GLib refuses to overwrite a set error; the slot is cleared for each call.
   EXPECT_FALSE(fails_with("second", error.out()));
   EXPECT_EQ(glib::error_text(error.get()), "second");
+}
+
+void run_pending() {
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
+// An idle source that counts its runs in `runs` and then ends, telling its owner first when it has one.
+struct Idle {
+  int runs = 0;
+  glib::SourceId* owner = nullptr;
+};
+
+guint add_idle(Idle& idle) {
+  return g_idle_add(
+      [](gpointer data) -> gboolean {
+        auto& self = *static_cast<Idle*>(data);
+        ++self.runs;
+        if (self.owner) self.owner->ended();
+        return G_SOURCE_REMOVE;
+      },
+      &idle);
+}
+
+TEST(SourceId, RemovesTheSourceItHoldsOnceAndNothingThatHasEnded) {
+  struct Case {
+    const char* name;
+    // Works with the two idle sources; the loop runs after it.
+    std::function<void(Idle&, Idle&)> run;
+    int first_runs;
+    int second_runs;
+  };
+  const Case cases[] = {
+      {"the owner goes before the loop runs", [](Idle& first, Idle&) { const glib::SourceId owner(add_idle(first)); },
+       0, 0},
+      {"the owner takes another source",
+       [](Idle& first, Idle& second) {
+         glib::SourceId owner(add_idle(first));
+         owner.reset(add_idle(second));
+         second.owner = &owner;
+         run_pending();
+         EXPECT_FALSE(owner);
+       },
+       0, 1},
+      {"moved to a second owner, the first one gone",
+       [](Idle& first, Idle&) {
+         glib::SourceId second;
+         {
+           glib::SourceId owner(add_idle(first));
+           second = std::move(owner);
+           EXPECT_FALSE(owner);  // NOLINT(bugprone-use-after-move): a moved-from owner holds nothing
+         }
+         EXPECT_TRUE(second);
+       },
+       0, 0},
+      {"the source ends itself before its owner goes",
+       [](Idle& first, Idle&) {
+         glib::SourceId owner(add_idle(first));
+         first.owner = &owner;
+         EXPECT_TRUE(owner);
+         run_pending();
+         EXPECT_FALSE(owner);
+       },
+       1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GLibComplaints complaints("GLib");
+    Idle first, second;
+    c.run(first, second);
+    run_pending();
+    EXPECT_EQ(first.runs, c.first_runs);
+    EXPECT_EQ(second.runs, c.second_runs);
+    EXPECT_EQ(complaints.count(), 0);
+  }
+}
+
+TEST(List, FreesItsCellsAndLeavesWhatTheyPointTo) {
+  auto first = glib::Bytes(g_bytes_new_static("a", 1));
+  auto second = glib::Bytes(g_bytes_new_static("b", 1));
+  glib::List list;
+  for (GBytes* bytes : {first.get(), second.get()}) list.reset(g_list_append(list.release(), bytes));
+  ASSERT_EQ(g_list_length(list.get()), 2U);
+  EXPECT_EQ(list.get()->data, first.get());
+  EXPECT_EQ(list.get()->next->data, second.get());
+  list.reset();
+  EXPECT_EQ(g_bytes_get_size(first.get()), 1U);
+  EXPECT_EQ(g_bytes_get_size(second.get()), 1U);
 }
 
 }  // namespace

@@ -16,16 +16,49 @@ SOUND_TREE = {
     "app/startup.h": '#include "host/host.h"\n',
     "app/startup.cpp": '#include "app/startup.h"\n#include "shortcuts/editor.h"\n#include "updates/updates.h"\n',
     "shortcuts/editor.h": '#include "host/host.h"\n#include "shell/panel.h"\n',
+    "shortcuts/keys.h": '#include <host/hotkey.h>\n#include "../base/result.h"\n',
     "shell/panel.h": '#include <string>\n#include "base/result.h"\n#include "host/host.h"\n',
     "updates/updates.h": '#include "host/host.h"\n',
     "host/host.h": '#include "base/result.h"\n',
     "host/backend.h": '#include "host/host.h"\n',
+    "host/hotkey.h": '#include <string>\n',
     "host/gtk/gtk_backend.h": '#include "host/backend.h"\n#include "host/glib/gobject.h"\n',
+    # Below the application, the platform's own headers; beside the file and one folder up, by path.
+    "host/gtk/host_view.cpp": '#include <gtk/gtk.h>\n#include <X11/Xlib.h>\n#include "./gtk_backend.h"\n'
+                              '#include "../backend.h"\n#include <host/glib/gobject.h>\n',
     "host/glib/gobject.h": '#include "base/result.h"\n',
     "host/platform/desktop.h": '#include "host/backend.h"\n#include "host/gtk/gtk_backend.h"\n',
     "base/result.h": '#include <variant>\n',
     # A neighbour or a generated file by bare name, and a library's header in quotes: not edges.
     "base/json.cpp": '#include "json_table.h"\n#include "nlohmann/json.hpp"\n',
+    # A system header in angle brackets whose name could be a folder of ours, and one the system
+    # finds beside a header of ours by name.
+    "base/paths.cpp": '#include <shell/no_such_header.h>\n#include <json.h>\n',
+    # The libraries of the folders, each linking along an allowed edge, with a package, a library
+    # built outside src and a commented-out link that are no edges between the folders.
+    "app/CMakeLists.txt": "add_library(ob_app STATIC startup.cpp)\n"
+                          "target_link_libraries(ob_app PUBLIC ob_shortcuts ob_updates ob_pages)\n"
+                          "add_executable(program main.cpp)\n"
+                          "target_link_libraries(program PRIVATE ob_app ob_host_platform)\n",
+    "shortcuts/CMakeLists.txt": "# target_link_libraries(ob_shortcuts PUBLIC ob_app) would point back up\n"
+                                "add_library(ob_shortcuts STATIC editor.cpp)\n"
+                                "target_link_libraries(ob_shortcuts\n  PUBLIC ob_shell\n  ob_host_api ob_host_key_codes)\n",
+    # The one link the check excepts from the table, as the program makes it.
+    "host/hotkeys/CMakeLists.txt": "add_library(ob_host_key_codes STATIC key_codes.cpp)\n"
+                                   "target_link_libraries(ob_host_key_codes PUBLIC ob_host_api)\n",
+    "shell/CMakeLists.txt": "add_library(ob_shell STATIC panel.cpp)\ntarget_link_libraries(ob_shell PUBLIC ob_host_api)\n",
+    "updates/CMakeLists.txt": "add_library(ob_updates STATIC updates.cpp)\n"
+                              "target_link_libraries(ob_updates PUBLIC ob_host_api)\n",
+    "host/CMakeLists.txt": "add_library(ob_host_api INTERFACE)\ntarget_link_libraries(ob_host_api INTERFACE ob_base)\n",
+    "host/gtk/CMakeLists.txt": "add_library(ob_host_gtk STATIC host_view.cpp)\n"
+                               "target_link_libraries(ob_host_gtk PUBLIC ob_host_api ob_host_glib PkgConfig::OB_GTK)\n",
+    "host/glib/CMakeLists.txt": "add_library(ob_host_glib STATIC gobject.cpp)\n"
+                                "target_link_libraries(ob_host_glib PUBLIC ob_base)\n",
+    "host/extensions/CMakeLists.txt": "add_library(ob_host_extensions STATIC runtime.cpp)\n",
+    "host/platform/CMakeLists.txt": "add_library(ob_host_platform STATIC desktop.cpp)\n"
+                                    "target_link_libraries(ob_host_platform PUBLIC ob_host_api PRIVATE ob_host_gtk)\n",
+    "base/CMakeLists.txt": "add_library(ob_base STATIC json.cpp)\n"
+                           "target_link_libraries(ob_base PUBLIC nlohmann_json::nlohmann_json PRIVATE ICU::uc)\n",
 }
 
 
@@ -37,7 +70,7 @@ def problems_with(changes):
             file = Path(folder, path)
             file.parent.mkdir(parents=True, exist_ok=True)
             file.write_text(text, encoding="utf-8")
-        return check_include_edges.include_problems(folder)
+        return check_include_edges.include_problems(folder) + check_include_edges.link_problems(folder)
 
 
 class IncludeEdges(unittest.TestCase):
@@ -65,6 +98,49 @@ class IncludeEdges(unittest.TestCase):
              'src/app/startup.cpp:2: includes "host/backend.h", which is private to app/main.cpp, host'),
             ("shell/panel.cpp", '#include "host/backend.h"\n',
              'src/shell/panel.cpp:1: includes "host/backend.h", which is private to app/main.cpp, host'),
+            # The same edges in the include forms the compiler finds as well: in angle brackets,
+            # and by a path from the including file.
+            ("base/log.cpp", '#include <vector>\n#include <shortcuts/keys.h>\n',
+             'src/base/log.cpp:2: includes <shortcuts/keys.h>: base -> shortcuts is not an allowed edge'),
+            ("base/log.cpp", '#include "../shortcuts/keys.h"\n',
+             'src/base/log.cpp:1: includes "../shortcuts/keys.h": base -> shortcuts is not an allowed edge'),
+            ("base/log.cpp", '#include "./../shortcuts/./keys.h"\n',
+             'src/base/log.cpp:1: includes "./../shortcuts/./keys.h": base -> shortcuts is not an allowed edge'),
+            ("shell/panel.cpp", '#include <host/backend.h>\n',
+             'src/shell/panel.cpp:1: includes <host/backend.h>, which is private to app/main.cpp, host'),
+            ("shell/panel.cpp", '#include "../host/backend.h"\n',
+             'src/shell/panel.cpp:1: includes "../host/backend.h", which is private to app/main.cpp, host'),
+            ("host/gtk/popups.cpp", '#include "../../shell/panel.h"\n',
+             'src/host/gtk/popups.cpp:1: includes "../../shell/panel.h": host/gtk -> shell is not an allowed edge'),
+            ("host/gtk/popups.cpp", '#include<shell/panel.h>\n',
+             'src/host/gtk/popups.cpp:1: includes <shell/panel.h>: host/gtk -> shell is not an allowed edge'),
+            # A header of the desktop's libraries in application code, in either form.
+            ("shell/panel.cpp", '#include <gtk/gtk.h>\n',
+             'src/shell/panel.cpp:1: includes <gtk/gtk.h>, a header of GTK, in application code'),
+            ("app/startup.cpp", '#include "app/startup.h"\n#include <webkit2/webkit2.h>\n',
+             'src/app/startup.cpp:2: includes <webkit2/webkit2.h>, a header of WebKit, in application code'),
+            ("shortcuts/registration.cpp", '#include <X11/Xlib.h>\n',
+             'src/shortcuts/registration.cpp:1: includes <X11/Xlib.h>, a header of X11, in application code'),
+            ("updates/updates.cpp", '#include "curl/curl.h"\n',
+             'src/updates/updates.cpp:1: includes "curl/curl.h", a header of curl, in application code'),
+            ("context/window_icon.cpp", '#include <gdk/gdk.h>\n',
+             'src/context/window_icon.cpp:1: includes <gdk/gdk.h>, a header of GTK, in application code'),
+            # The folders' libraries linking past the table: back up, and one platform folder to
+            # another that only the GTK host uses.
+            ("shell/CMakeLists.txt", "add_library(ob_shell STATIC panel.cpp)\n"
+             "target_link_libraries(ob_shell PUBLIC ob_host_api\n  ob_shortcuts)\n",
+             "src/shell/CMakeLists.txt:2: ob_shell links ob_shortcuts: shell -> shortcuts is not an allowed edge"),
+            ("host/gtk/CMakeLists.txt", "add_library(ob_host_gtk STATIC host_view.cpp)\n"
+             "target_link_libraries(ob_host_gtk PRIVATE ob_shell)\n",
+             "src/host/gtk/CMakeLists.txt:2: ob_host_gtk links ob_shell: host/gtk -> shell is not an allowed edge"),
+            ("host/platform/CMakeLists.txt", "add_library(ob_host_platform STATIC desktop.cpp)\n"
+             "target_link_libraries(ob_host_platform PRIVATE ob_host_gtk ob_host_extensions)\n",
+             "src/host/platform/CMakeLists.txt:2: ob_host_platform links ob_host_extensions: "
+             "host/platform -> host/extensions is not an allowed edge"),
+            # The excepted link gone, with its exception still in the table.
+            ("shortcuts/CMakeLists.txt", "add_library(ob_shortcuts STATIC editor.cpp)\n"
+             "target_link_libraries(ob_shortcuts PUBLIC ob_shell ob_host_api)\n",
+             "the link shortcuts -> host/hotkeys is excepted from the table, but no library makes it any more"),
             # A folder of code that the table does not place.
             ("widgets/button.cpp", '#include "base/result.h"\n',
              "src/widgets: a folder of code with no row in the table of allowed edges"),

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace hosttest {
+namespace obtest {
 
 class LoopbackServer {
  public:
@@ -48,4 +48,4 @@ class LoopbackServer {
   std::vector<std::thread> workers_;
 };
 
-}  // namespace hosttest
+}  // namespace obtest

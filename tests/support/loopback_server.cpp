@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-namespace hosttest {
+namespace obtest {
 
 LoopbackServer::LoopbackServer() {
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -132,4 +132,4 @@ void LoopbackServer::answer(int fd) {
   ::close(fd);
 }
 
-}  // namespace hosttest
+}  // namespace obtest
