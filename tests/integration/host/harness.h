@@ -21,8 +21,10 @@ namespace hosttest {
 
 using namespace std::chrono_literals;
 
-// Runs the main loop until `done` holds; false when it still does not after `limit`.
-bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s);
+// Runs the main loop until `done` holds; false when it still does not after `limit`. The default is
+// generous: a page's load in the sanitizer build on a machine loaded several times over has taken
+// more than 30 s, and only a failing test ever waits it out.
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 120s);
 // Runs the main loop for a while, for checks that something does not happen.
 void pump_for(std::chrono::milliseconds period);
 
