@@ -37,14 +37,13 @@ base::Url panel_start_address() {
 int app_main() {
   host::AppBuilder builder = host::new_app_builder();
   host::add_plugin(builder, host::new_updater_plugin());
-  host::add_plugin(builder, host::new_hotkey_plugin({}, shortcuts::global_shortcut_handler));
+  host::add_plugin(builder, host::new_hotkey_plugin({}, shortcuts::on_global_shortcut));
   host::set_command_handler(builder, dispatch_command);
   host::set_setup_callback(builder, setup_app);
 
   std::optional<host::Context> context;
-  auto thread = base::spawn_joinable({"app-context", kContextThreadStack}, [&context] {
-    context = context::context_thread_entry(context::embedded_pages());
-  });
+  auto thread = base::spawn_joinable({"app-context", kContextThreadStack},
+                                     [&context] { context = context::build_app_context(context::embedded_pages()); });
   if (!thread) fatal("unable to create thread with 8MiB stack: " + thread.error_text());
   if (auto joined = base::join_thread(*thread); !joined || !context)
     fatal("the generated application context failed during creation");
@@ -103,8 +102,8 @@ base::Status setup_app(host::App& app) {
   if (!panel) return panel.error();
 
   const host::View watched = *panel;
-  base::spawn_detached_or_die([watched] { shell::ext_mode_watch_entry(watched); });
-  base::spawn_detached_or_die([app] { updates::update_check_entry(app); });
+  base::spawn_detached_or_die([watched] { shell::ext_mode_watch_loop(watched); });
+  base::spawn_detached_or_die([app] { updates::update_check_loop(app); });
 
   host::ViewBuilder menu = host::new_view_builder("extmenu", std::string("extensions.html"));
   host::set_view_data_folder(menu, toolbar_profile);
@@ -120,7 +119,7 @@ base::Status setup_app(host::App& app) {
   if (!editor_view) return editor_view.error();
   if (auto hidden = host::hide_view(*editor_view); !hidden) return hidden;
 
-  base::spawn_detached_or_die([app] { shortcuts::focus_watch_entry(app); });
+  base::spawn_detached_or_die([app] { shortcuts::focus_watch_loop(app); });
 
   host::on_window_event(*window, shell::on_main_window_event);
   shell::layout_views(*window);

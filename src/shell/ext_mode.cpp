@@ -23,12 +23,10 @@ std::string_view mode = kModes[0];
 
 }  // namespace
 
-std::string_view current_ext_mode() {
+std::string_view extension_mode() {
   std::lock_guard<std::mutex> guard(mode_lock);
   return mode;
 }
-
-std::string_view extension_mode() { return current_ext_mode(); }
 
 void reset_ext_mode_for_tests() {
   std::lock_guard<std::mutex> guard(mode_lock);
@@ -59,8 +57,6 @@ std::string panel_shim_script() {
   script.replace(script.find(slot), slot.size(), kShortcutEditorHost);
   return script;
 }
-
-void ext_mode_watch_entry(const host::View& panel) { ext_mode_watch_loop(panel); }
 
 void ext_mode_watch_loop(const host::View& panel) {
   for (;;) {
