@@ -11,6 +11,7 @@
 namespace shell {
 namespace js {
 extern const char panel_shim[];
+extern const char mode_probe[];
 }  // namespace js
 
 namespace {
@@ -33,23 +34,7 @@ void reset_ext_mode_for_tests() {
   mode = kModes[0];
 }
 
-const char* const mode_probe_script = R"JS((function () {
-  if (!window.__obDesktopMode) {
-    window.__obDesktopMode = "pending";
-    var read = function () {
-      try {
-        chrome.storage.local.get({ visibilityMode: "normal" }, function (items) {
-          if (items) window.__obDesktopMode = items.visibilityMode;
-        });
-      } catch (e) {}
-    };
-    read();
-    chrome.storage.onChanged.addListener(function (changes, area) {
-      if (area === "local" && changes && Object.prototype.hasOwnProperty.call(changes, "visibilityMode")) read();
-    });
-  }
-  return window.__obDesktopMode;
-})())JS";
+const char* const mode_probe_script = js::mode_probe;
 
 std::string panel_shim_script() {
   std::string script = js::panel_shim;
