@@ -14,7 +14,7 @@
 #include "shortcuts/keys_arg.h"
 #include "updates/updates.h"
 
-namespace shell {
+namespace app {
 namespace {
 
 using base::Json;
@@ -82,22 +82,24 @@ Command with_colors(MapBody body) {
 
 const std::unordered_map<std::string_view, Command>& commands() {
   static const std::unordered_map<std::string_view, Command> table = {
-      {"nav_go", with_text("input", [](const host::App& a, const std::string& s) { return as_null(nav_go(a, s)); })},
-      {"nav_back", app_only([](const host::App& a) { return as_null(nav_back(a)); })},
-      {"nav_forward", app_only([](const host::App& a) { return as_null(nav_forward(a)); })},
-      {"nav_reload", app_only([](const host::App& a) { return as_null(nav_reload(a)); })},
-      {"nav_home", app_only([](const host::App& a) { return as_null(nav_home(a)); })},
-      {"current_url", app_only([](const host::App& a) { return as_json(current_url(a)); })},
+      {"nav_go",
+       with_text("input", [](const host::App& a, const std::string& s) { return as_null(shell::nav_go(a, s)); })},
+      {"nav_back", app_only([](const host::App& a) { return as_null(shell::nav_back(a)); })},
+      {"nav_forward", app_only([](const host::App& a) { return as_null(shell::nav_forward(a)); })},
+      {"nav_reload", app_only([](const host::App& a) { return as_null(shell::nav_reload(a)); })},
+      {"nav_home", app_only([](const host::App& a) { return as_null(shell::nav_home(a)); })},
+      {"current_url", app_only([](const host::App& a) { return as_json(shell::current_url(a)); })},
       {"set_theme",
-       with_text("theme", [](const host::App& a, const std::string& s) { return as_null(set_theme(a, s)); })},
-      {"open_obrinthal", app_only([](const host::App& a) { return as_json(set_panel_open(a, !panel_open.load())); })},
+       with_text("theme", [](const host::App& a, const std::string& s) { return as_null(shell::set_theme(a, s)); })},
+      {"open_obrinthal",
+       app_only([](const host::App& a) { return as_json(shell::set_panel_open(a, !shell::panel_open.load())); })},
       {"extension_mode",
-       [](host::Call&, std::string_view) -> Result<Json> { return Json(std::string(extension_mode())); }},
+       [](host::Call&, std::string_view) -> Result<Json> { return Json(std::string(shell::extension_mode())); }},
       {"extensions_menu", with_colors([](const host::App& a, const std::map<std::string, Json>& c) {
-         return as_null(extensions_menu(a, c));
+         return as_null(shell::extensions_menu(a, c));
        })},
       {"menu_action",
-       with_text("action", [](const host::App& a, const std::string& s) { return as_null(menu_action(a, s)); })},
+       with_text("action", [](const host::App& a, const std::string& s) { return as_null(shell::menu_action(a, s)); })},
       {"update_info", app_only([](const host::App& a) -> Result<Json> { return updates::update_info(a); })},
       {"show_shortcuts", with_colors([](const host::App& a, const std::map<std::string, Json>& c) {
          return as_null(shortcuts::show_shortcuts(a, c));
@@ -137,4 +139,4 @@ std::vector<std::string_view> dispatched_commands() {
   return names;
 }
 
-}  // namespace shell
+}  // namespace app

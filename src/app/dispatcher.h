@@ -7,7 +7,7 @@
 
 #include "host/host.h"
 
-namespace shell {
+namespace app {
 
 // True when the call was answered or its task started; false, with the call unanswered, when the
 // name is not a command: the host that delivered it answers that.
@@ -16,4 +16,4 @@ bool dispatch_command(host::Call& call);
 // Every command name dispatch_command knows, in no particular order.
 std::vector<std::string_view> dispatched_commands();
 
-}  // namespace shell
+}  // namespace app

@@ -7,5 +7,5 @@
 int main() {
   base::ignore_sigpipe();
   host::install_runtime(host::platform::desktop_runtime());
-  return shell::app_main();
+  return app::app_main();
 }

@@ -16,7 +16,7 @@
 #include "shortcuts/registration.h"
 #include "updates/updates.h"
 
-namespace shell {
+namespace app {
 namespace {
 
 constexpr std::size_t kContextThreadStack = std::size_t{8} * 1024 * 1024;
@@ -29,7 +29,7 @@ constexpr std::size_t kContextThreadStack = std::size_t{8} * 1024 * 1024;
 }  // namespace
 
 base::Url panel_start_address() {
-  auto url = base::parse_url("chrome-extension://" + std::string(kExtensionId) + "/popup/popup.html");
+  auto url = base::parse_url("chrome-extension://" + std::string(shell::kExtensionId) + "/popup/popup.html");
   if (!url) throw std::logic_error("valid panel url");
   return *url;
 }
@@ -37,14 +37,13 @@ base::Url panel_start_address() {
 int app_main() {
   host::AppBuilder builder = host::new_app_builder();
   host::add_plugin(builder, host::new_updater_plugin());
-  host::add_plugin(builder, host::new_hotkey_plugin({}, shortcuts::global_shortcut_handler));
+  host::add_plugin(builder, host::new_hotkey_plugin({}, shortcuts::on_global_shortcut));
   host::set_command_handler(builder, dispatch_command);
   host::set_setup_callback(builder, setup_app);
 
   std::optional<host::Context> context;
-  auto thread = base::spawn_joinable({"app-context", kContextThreadStack}, [&context] {
-    context = context::context_thread_entry(context::embedded_pages());
-  });
+  auto thread = base::spawn_joinable({"app-context", kContextThreadStack},
+                                     [&context] { context = context::build_app_context(context::embedded_pages()); });
   if (!thread) fatal("unable to create thread with 8MiB stack: " + thread.error_text());
   if (auto joined = base::join_thread(*thread); !joined || !context)
     fatal("the generated application context failed during creation");
@@ -60,7 +59,7 @@ base::Status setup_app(host::App& app) {
   const base::Path extensions = base::join_path(*resources, "extensions");
   base::log_line("extensions path: " + extensions.string());
 
-  auto window = host::create_window(app, "main", std::string(kProductTitle), {1280, 860});
+  auto window = host::create_window(app, "main", std::string(shell::kProductTitle), {1280, 860});
   if (!window) return window.error();
 
   auto data = base::app_local_data_dir();
@@ -74,10 +73,10 @@ base::Status setup_app(host::App& app) {
   host::ViewBuilder browser = host::new_view_builder("browser", std::string("start.html"));
   host::set_view_extensions_folder(browser, extensions);
   host::set_view_kind(browser, host::ViewKind::Web);
-  host::set_view_new_window_handler(browser, on_browser_new_window);
+  host::set_view_new_window_handler(browser, shell::on_browser_new_window);
   host::set_view_page_load_handler(browser,
                                    [app](const host::View& view, const base::Url& address, host::PageLoadPhase phase) {
-                                     on_browser_page_load(app, view, address, phase);
+                                     shell::on_browser_page_load(app, view, address, phase);
                                    });
   auto browser_view = host::add_child_view(*window, std::move(browser), {0, 44}, {1280, 816});
   if (!browser_view) return browser_view.error();
@@ -86,9 +85,9 @@ base::Status setup_app(host::App& app) {
   const base::Url panel_address = panel_start_address();
   host::ViewBuilder panel_builder = host::new_view_builder("panel", panel_address);
   host::set_view_kind(panel_builder, host::ViewKind::ExtensionPage);
-  host::add_view_init_script(panel_builder, shortcuts::keys_script(keys) + "\n" + panel_shim_script());
+  host::add_view_init_script(panel_builder, shortcuts::keys_script(keys) + "\n" + shell::panel_shim_script());
   host::set_view_new_window_handler(panel_builder, [app](const base::Url& address, const host::WindowFeatures& f) {
-    return on_panel_new_window(app, address, f);
+    return shell::on_panel_new_window(app, address, f);
   });
   host::set_view_page_load_handler(panel_builder,
                                    [app](const host::View& view, const base::Url& address, host::PageLoadPhase phase) {
@@ -103,8 +102,8 @@ base::Status setup_app(host::App& app) {
   if (!panel) return panel.error();
 
   const host::View watched = *panel;
-  base::spawn_detached_or_die([watched] { ext_mode_watch_entry(watched); });
-  base::spawn_detached_or_die([app] { updates::update_check_entry(app); });
+  base::spawn_detached_or_die([watched] { shell::ext_mode_watch_loop(watched); });
+  base::spawn_detached_or_die([app] { updates::update_check_loop(app); });
 
   host::ViewBuilder menu = host::new_view_builder("extmenu", std::string("extensions.html"));
   host::set_view_data_folder(menu, toolbar_profile);
@@ -120,10 +119,10 @@ base::Status setup_app(host::App& app) {
   if (!editor_view) return editor_view.error();
   if (auto hidden = host::hide_view(*editor_view); !hidden) return hidden;
 
-  base::spawn_detached_or_die([app] { shortcuts::focus_watch_entry(app); });
+  base::spawn_detached_or_die([app] { shortcuts::focus_watch_loop(app); });
 
-  host::on_window_event(*window, on_main_window_event);
-  layout_views(*window);
+  host::on_window_event(*window, shell::on_main_window_event);
+  shell::layout_views(*window);
   // The start page's search field is focused within its page; what the user types reaches it only
   // while its view holds the window's focus.
   (void)host::focus_view(*browser_view);
@@ -131,4 +130,4 @@ base::Status setup_app(host::App& app) {
   return base::ok();
 }
 
-}  // namespace shell
+}  // namespace app

@@ -3,7 +3,7 @@
 
 #include "host/host.h"
 
-namespace shell {
+namespace app {
 
 // Configures the host, builds the application context on its own thread and runs the host.
 // Returns the process status when the host returns; fatal start-up errors end the process (101).
@@ -15,4 +15,4 @@ base::Status setup_app(host::App& app);
 // The side panel's start address: the bundled extension's popup page.
 base::Url panel_start_address();
 
-}  // namespace shell
+}  // namespace app

@@ -17,10 +17,14 @@ Result<Json> json_parse(std::string_view text);
 // are refused.
 Result<Json> json_parse(std::string_view text, int max_depth);
 
-// How json_dump writes the characters outside ASCII.
+// How json_dump writes the characters outside ASCII. Both forms give the same value wherever a page
+// reads them, so the plain one is the form for a script: the engine takes a script to run as UTF-8
+// text, and JavaScript reads every JSON text as an expression (U+2028 and U+2029 inside strings too).
+// JSON written into an HTML <script> element needs more than either form: a "</script>" or "<!--"
+// inside a string would end or change the element, and neither form escapes "<".
 enum class JsonChars {
   kUtf8,     // as they are
-  kEscaped,  // as \u escapes, for a text that is put inside a script
+  kEscaped,  // as \u escapes: the text is ASCII whatever the value holds
 };
 
 // The compact JSON text of `value`. It never fails: a string that is not valid UTF-8 (text from a

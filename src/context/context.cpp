@@ -48,6 +48,4 @@ AppContext build_app_context(const PageTable& pages) {
   return ctx;
 }
 
-AppContext context_thread_entry(const PageTable& pages) { return build_app_context(pages); }
-
 }  // namespace context

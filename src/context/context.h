@@ -48,8 +48,4 @@ struct AppContext {
 // failure result: an invalid constant is a defect of the build and throws.
 AppContext build_app_context(const PageTable& pages);
 
-// The body of the context-building thread. A defect that makes building throw ends that thread;
-// the thread's joiner reports it.
-AppContext context_thread_entry(const PageTable& pages);
-
 }  // namespace context

@@ -11,6 +11,7 @@
 namespace shell {
 namespace js {
 extern const char panel_shim[];
+extern const char mode_probe[];
 }  // namespace js
 
 namespace {
@@ -23,35 +24,17 @@ std::string_view mode = kModes[0];
 
 }  // namespace
 
-std::string_view current_ext_mode() {
+std::string_view extension_mode() {
   std::lock_guard<std::mutex> guard(mode_lock);
   return mode;
 }
-
-std::string_view extension_mode() { return current_ext_mode(); }
 
 void reset_ext_mode_for_tests() {
   std::lock_guard<std::mutex> guard(mode_lock);
   mode = kModes[0];
 }
 
-const char* const mode_probe_script = R"JS((function () {
-  if (!window.__obDesktopMode) {
-    window.__obDesktopMode = "pending";
-    var read = function () {
-      try {
-        chrome.storage.local.get({ visibilityMode: "normal" }, function (items) {
-          if (items) window.__obDesktopMode = items.visibilityMode;
-        });
-      } catch (e) {}
-    };
-    read();
-    chrome.storage.onChanged.addListener(function (changes, area) {
-      if (area === "local" && changes && Object.prototype.hasOwnProperty.call(changes, "visibilityMode")) read();
-    });
-  }
-  return window.__obDesktopMode;
-})())JS";
+const char* const mode_probe_script = js::mode_probe;
 
 std::string panel_shim_script() {
   std::string script = js::panel_shim;
@@ -59,8 +42,6 @@ std::string panel_shim_script() {
   script.replace(script.find(slot), slot.size(), kShortcutEditorHost);
   return script;
 }
-
-void ext_mode_watch_entry(const host::View& panel) { ext_mode_watch_loop(panel); }
 
 void ext_mode_watch_loop(const host::View& panel) {
   for (;;) {

@@ -10,7 +10,6 @@
 namespace shell {
 
 // "normal", "sneaky" or "invisible".
-std::string_view current_ext_mode();
 std::string_view extension_mode();
 
 // The panel's probe of the stored mode: one expression whose value is the mode or "pending".
@@ -19,8 +18,9 @@ extern const char* const mode_probe_script;
 // in extension pages and defines window.__obDesktop.run and cycle.
 std::string panel_shim_script();
 
-void ext_mode_watch_entry(const host::View& panel);
-void ext_mode_watch_loop(const host::View& panel);
+// The display-mode watcher's thread: every 1.5 s, sleeping first, it asks the panel's page for the
+// stored mode. Never returns.
+[[noreturn]] void ext_mode_watch_loop(const host::View& panel);
 void probe_ext_mode(host::NativeView& native, const host::View& panel);
 void on_ext_mode_result(const host::View& panel, const host::ScriptOutcome& outcome);
 

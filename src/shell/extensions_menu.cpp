@@ -52,7 +52,7 @@ base::Status extensions_menu(const host::App& app, const std::map<std::string, b
   if (!menu) return base::error(std::string(kMenuMissing));
   auto window = host::lookup_window(app, "main");
   if (!window) return base::error(std::string(kMainWindowMissing));
-  const std::string mode(current_ext_mode());
+  const std::string mode(extension_mode());
 
   const std::string script =
       "obRender(" + base::json_dump(base::Json(mode)) + ", " + base::json_dump(filter_colors(colors)) + ")";

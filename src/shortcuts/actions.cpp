@@ -67,8 +67,6 @@ void run_shortcut_action(const host::App& app, ShortcutAction action) {
     base::log_line("shortcut " + name + " failed: " + done.error_text());
 }
 
-void shortcut_action_entry(const host::App& app, ShortcutAction action) { run_shortcut_action(app, action); }
-
 std::string analyze_script(std::string_view address) {
   return "window.__obDesktop && window.__obDesktop.run(" + json_quote(std::string(address)) + ");";
 }

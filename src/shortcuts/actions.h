@@ -14,11 +14,10 @@ namespace shortcuts {
 // The action's enumerator name, as every log line writes it.
 std::string_view shortcut_action_name(ShortcutAction action);
 
-// Performs one action; a failure is logged, never reported to a page. Runs on the press's own
-// thread, never on the main thread, since it waits for the main thread's answers.
+// Performs one action; a failure is logged, never reported to a page. A press runs it on a thread of
+// its own (on_global_shortcut), but it may run on any thread, as every host call may: on the main
+// thread each step takes effect at once, elsewhere its queries wait for the main thread's answers.
 void run_shortcut_action(const host::App& app, ShortcutAction action);
-// The entry of a press's thread.
-void shortcut_action_entry(const host::App& app, ShortcutAction action);
 
 // The panel script that asks the bridge to analyse the page at `address`.
 std::string analyze_script(std::string_view address);

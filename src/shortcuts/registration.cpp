@@ -102,8 +102,6 @@ void pause_shortcuts_for_editor(const host::App& app) {
 
 void resume_shortcuts_after_editor() { shortcut_editor_open.exchange(false); }
 
-void focus_watch_entry(const host::App& app) { focus_watch_loop(app); }
-
 void focus_watch_loop(const host::App& app) {
   for (;;) {
     base::sleep_thread(kFocusPollInterval);
@@ -134,10 +132,6 @@ void set_shortcuts_active(const host::App& app, bool want) {
   register_shortcuts(app);
 }
 
-void global_shortcut_handler(const host::App& app, const host::Hotkey& hotkey, host::HotkeyState state) {
-  on_global_shortcut(app, hotkey, state);
-}
-
 void on_global_shortcut(const host::App& app, const host::Hotkey& hotkey, host::HotkeyState state) {
   // Releases may come from the service's own thread: they leave before touching anything.
   if (state != host::HotkeyState::Pressed) return;
@@ -151,8 +145,9 @@ void on_global_shortcut(const host::App& app, const host::Hotkey& hotkey, host::
     if (found != table.bindings.end()) action = found->action;
   }
   if (!action) return;
-  // Actions wait on the main thread's answers, so they never run on it; each press gets its own.
-  base::spawn_detached_or_die([app, a = *action] { shortcut_action_entry(app, a); });
+  // Each press gets a thread of its own and the handler returns at once: the main loop never waits
+  // for an action, and two presses may run side by side.
+  base::spawn_detached_or_die([app, a = *action] { run_shortcut_action(app, a); });
 }
 
 }  // namespace shortcuts

@@ -65,7 +65,6 @@ void unregister_shortcuts(const host::App& app);
 // The focus-watcher thread: every 200 ms, sleeping first, it decides whether the hotkeys should be
 // on and posts the switch to the main thread when the decision changes; while they stay on, it
 // posts another attempt at the keys the service refused. Never returns.
-void focus_watch_entry(const host::App& app);
 [[noreturn]] void focus_watch_loop(const host::App& app);
 // The switch the watcher posts: on registers from scratch, off unregisters.
 void set_shortcuts_active(const host::App& app, bool want);
@@ -75,9 +74,8 @@ void retry_refused_shortcuts(const host::App& app);
 // Any thread. Whether some key of the current registration was refused.
 bool has_refused_shortcuts();
 
-// The hotkey service's handler: every press and release of every hotkey it holds.
-void global_shortcut_handler(const host::App& app, const host::Hotkey& hotkey, host::HotkeyState state);
-// A press starts its action on a thread of its own; releases and unknown hotkeys do nothing.
+// The hotkey service's handler: every press and release of every hotkey it holds. A press starts its
+// action on a thread of its own; releases and unknown hotkeys do nothing.
 void on_global_shortcut(const host::App& app, const host::Hotkey& hotkey, host::HotkeyState state);
 
 }  // namespace shortcuts

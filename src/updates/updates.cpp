@@ -52,8 +52,6 @@ std::string newer_text(const std::optional<std::string>& newer) {
   return "Some(" + quoted + "\")";
 }
 
-void update_check_entry(const host::App& app) { update_check_loop(app); }
-
 void update_check_loop(const host::App& app) {
   for (;;) {
     update_check(app);

@@ -22,8 +22,8 @@ struct CheckOutcome {
 
 std::optional<std::string> latest_version();
 
-void update_check_entry(const host::App& app);
-void update_check_loop(const host::App& app);
+// The update-check thread: checks at once, then again after every pause. Never returns.
+[[noreturn]] void update_check_loop(const host::App& app);
 void update_check(const host::App& app);
 CheckOutcome fetch_update(const host::App& app);
 // {"current": the running version, "latest": the newer version found, or null}.

@@ -42,7 +42,8 @@ std::string unread_refusal(std::string_view head, std::string_view view_label) {
 
 namespace {
 
-// JSON text for the page, safe inside a script.
+// JSON text for the page's bridge, written in ASCII; the plain form would give the page the same
+// values (base/json.h).
 std::string script_json(const Json& value) { return base::json_dump(value, base::JsonChars::kEscaped); }
 
 // Puts the JSON text of `value` in place of every `name` in `script`.

@@ -43,5 +43,5 @@ host::Result<std::unique_ptr<host::Updater>> test_feed_updater(const host::Conte
 int main() {
   base::ignore_sigpipe();
   host::install_runtime(host::platform::desktop_runtime(test_feed_updater));
-  return shell::app_main();
+  return app::app_main();
 }

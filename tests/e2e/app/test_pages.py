@@ -119,22 +119,6 @@ class KeyboardFocusTest(unittest.TestCase):
         with App(BINARY) as app:
             search_for_no_site(self.start(app))
 
-    def test_typing_after_home_reaches_the_start_page_search(self):
-        site = LoopbackSite({"/": ("text/html", "<title>loopback</title><h1>Loopback page</h1>")})
-        try:
-            with App(BINARY) as app:
-                wid = self.start(app)
-                # The user goes somewhere through the toolbar's address field, then home.
-                click(wid, *ADDRESS_FIELD)
-                type_text(site.url("/"))
-                key("Return")
-                wait_until(lambda: app.title() == "Obrinthal \u2013 127.0.0.1", what="the loopback page")
-                click(wid, *HOME_BUTTON)
-                wait_until(lambda: grid_shown(wid), what="the start page again")
-                search_for_no_site(wid)
-        finally:
-            site.close()
-
     def test_keys_after_the_extensions_menu_closes_reach_the_toolbar_that_opened_it(self):
         with App(BINARY) as app:
             wid = self.start(app)

@@ -27,7 +27,7 @@ class BridgeTest : public hosttest::HostTest {
   void SetUp() override {
     HostTest::SetUp();
     shell::reset_ext_mode_for_tests();
-    start(context::build_app_context(context::embedded_pages()), shell::dispatch_command);
+    start(context::build_app_context(context::embedded_pages()), app::dispatch_command);
     window_ = make_window("main", {1280, 860});
 
     auto toolbar = host::new_view_builder("toolbar", std::string("index.html"));
@@ -41,7 +41,7 @@ class BridgeTest : public hosttest::HostTest {
     add_view(*window_, std::move(browser), {0, 44}, {900, 816});
 
     const host::App a = app();
-    auto panel = host::new_view_builder("panel", shell::panel_start_address());
+    auto panel = host::new_view_builder("panel", app::panel_start_address());
     host::set_view_kind(panel, host::ViewKind::ExtensionPage);
     host::add_view_init_script(panel,
                                shortcuts::keys_script(shortcuts::load_keys()) + "\n" + shell::panel_shim_script());
@@ -49,7 +49,7 @@ class BridgeTest : public hosttest::HostTest {
       return shell::on_panel_new_window(a, address, f);
     });
     add_view(*window_, std::move(panel), {900, 44}, {380, 816});
-    ASSERT_TRUE(wait_loaded("panel", shell::panel_start_address().href()));
+    ASSERT_TRUE(wait_loaded("panel", app::panel_start_address().href()));
     ASSERT_TRUE(wait_js("panel", "document.querySelectorAll('#visibilityModes button[data-mode]').length === 3"));
   }
 

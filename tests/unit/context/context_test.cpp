@@ -42,7 +42,7 @@ TEST(AppContext, CarriesTheApplicationsIdentity) {
 }
 
 TEST(AppContext, HandsTheHostEverythingItServesAndChecks) {
-  const context::AppContext ctx = context::context_thread_entry(fixture::pages());
+  const context::AppContext ctx = context::build_app_context(fixture::pages());
   const host::Context h = ctx;
   EXPECT_EQ(h.product_name, "Obrinthal Desktop");
   EXPECT_EQ(h.identifier, "app.obrinthal.desktop");

@@ -82,7 +82,7 @@ TEST_F(ShellTest, AFailedAnnouncementStillKeepsTheMode) {
 // for the answer; a request that cannot be delivered is dropped and the next one comes all the same.
 TEST_F(ShellTest, TheWatcherProbesThePanelOnceEveryOneAndAHalfSeconds) {
   add_window_and_views();
-  std::thread([panel = view("panel")] { shell::ext_mode_watch_entry(panel); }).detach();
+  std::thread([panel = view("panel")] { shell::ext_mode_watch_loop(panel); }).detach();
   ASSERT_TRUE(clock.wait_for_sleepers(1));
   auto probes = [&] { return backend->ops_of({"native_execute_script"}).size(); };
 

@@ -124,7 +124,7 @@ TEST_F(RegisterShortcuts, UnregisteringEmptiesTheTableEvenWhenTheServiceFails) {
 struct FocusWatcher : FakeApp {
   void SetUp() override {
     FakeApp::SetUp();
-    base::spawn_detached_or_die([a = app] { focus_watch_entry(a); });
+    base::spawn_detached_or_die([a = app] { focus_watch_loop(a); });
     ASSERT_TRUE(clock.wait_for_sleepers(1));
   }
 
@@ -295,7 +295,7 @@ TEST_F(FocusWatcher, ASwitchOnPostedJustBeforeTheEditorOpensLeavesTheHotkeysOff)
 struct Presses : FakeApp {
   void SetUp() override {
     FakeApp::SetUp();
-    backend->set_hotkey_handler(global_shortcut_handler);
+    backend->set_hotkey_handler(on_global_shortcut);
     cache_keys(Keys{"Ctrl+Shift+X", "Ctrl+Shift+Z", "Alt+V"});
     register_shortcuts(app);
     backend->take_ops();

@@ -155,7 +155,7 @@ TEST(UpdateCheckLine, QuotesTheVersionAsADebugFormWould) {
 // The loop checks at once, then again 21,600 s after each check has ended.
 TEST_F(Updates, TheLoopChecksAtOnceThenSixHoursAfterEachCheckEnded) {
   backend->updates().hold();
-  std::thread([app = app] { updates::update_check_entry(app); }).detach();
+  std::thread([app = app] { updates::update_check_loop(app); }).detach();
   ASSERT_TRUE(backend->updates().wait_for_calls(1));
   // The first check takes five minutes.
   clock.advance(5min);

@@ -44,7 +44,7 @@ struct Started : ::testing::Test {
     ASSERT_TRUE(base::write_file(file(), keys_file_text(kFileKeys)));
 
     host::install_runtime(runtime);
-    ASSERT_EQ(shell::app_main(), 0);
+    ASSERT_EQ(app::app_main(), 0);
     backend = runtime->backend();
     // The focus watcher, the display-mode watcher and the update check (after its first check)
     // sleep in this test's clock, and with it they end up parked.

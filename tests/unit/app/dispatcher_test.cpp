@@ -11,8 +11,10 @@
 #include "host/call_delivery.h"
 #include "shell_fixture.h"
 
-namespace shelltest {
+namespace apptest {
 namespace {
+
+using namespace shelltest;  // the shell's stage, which the whole application runs on too
 
 using namespace std::chrono_literals;
 using host::fake::FakeResponder;
@@ -22,7 +24,7 @@ class Dispatcher : public ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     add_window_and_views();
-    backend->set_command_handler(shell::dispatch_command);
+    backend->set_command_handler(app::dispatch_command);
   }
   FakeResponder::Answer call(const std::string& view, const std::string& command, base::Json args) {
     auto page = backend->invoke(view, command, std::move(args));
@@ -165,10 +167,10 @@ TEST_F(Dispatcher, AnUnknownNameIsNotHandled) {
   for (const char* name : names) {
     auto page = std::make_shared<FakeResponder>();
     host::Call c{name, {{"input", "example.com"}}, "toolbar", app, page};
-    EXPECT_FALSE(shell::dispatch_command(c)) << name;
+    EXPECT_FALSE(app::dispatch_command(c)) << name;
     EXPECT_FALSE(page->answered()) << name;
 
-    host::deliver_page_call(grants, shell::dispatch_command, std::move(c), true, events, no_views);
+    host::deliver_page_call(grants, app::dispatch_command, std::move(c), true, events, no_views);
     ASSERT_EQ(page->answers().size(), 1u) << name;
     EXPECT_FALSE(page->answer().ok);
     EXPECT_EQ(page->answer().error, host::not_found_text(name));
@@ -204,11 +206,11 @@ TEST(CommandTables, TheGrantTableAndTheDispatcherNameTheSameCommands) {
     if (!host_commands.count(command)) granted.insert(command);
   }
   std::set<std::string> dispatched;
-  for (std::string_view command : shell::dispatched_commands()) {
+  for (std::string_view command : app::dispatched_commands()) {
     EXPECT_TRUE(dispatched.insert(std::string(command)).second) << "dispatched twice: " << command;
   }
   EXPECT_EQ(granted, dispatched);
 }
 
 }  // namespace
-}  // namespace shelltest
+}  // namespace apptest

@@ -19,8 +19,10 @@
 #include "stdout_capture.h"
 #include "temp_folder.h"
 
-namespace shelltest {
+namespace apptest {
 namespace {
+
+using namespace shelltest;  // the shell's stage, which the whole application runs on too
 
 using namespace std::chrono_literals;
 using host::fake::FakeRuntime;
@@ -65,7 +67,7 @@ class Setup : public ::testing::Test {
 
 TEST_F(Setup, AppMainBuildsTheWindowAndItsFiveViewsAndLaysThemOut) {
   obtest::StdoutCapture log;
-  ASSERT_EQ(shell::app_main(), 0);
+  ASSERT_EQ(app::app_main(), 0);
   log.restore();
 
   EXPECT_EQ(log.messages(), (std::vector<std::string>{"extensions path: " + extensions_folder().string(),
@@ -147,7 +149,7 @@ TEST_F(Setup, AppMainBuildsTheWindowAndItsFiveViewsAndLaysThemOut) {
 }
 
 TEST_F(Setup, SetupStartsTheWatcherAndTheUpdateCheckAndInstallsTheHandlers) {
-  ASSERT_EQ(shell::app_main(), 0);
+  ASSERT_EQ(app::app_main(), 0);
   backend->take_ops();
 
   // The update check starts at once; the watcher sleeps 1.5 s before its first probe.
@@ -193,7 +195,7 @@ TEST_P(SetupFailure, EndsSetupWithTheFailingStepsError) {
   const FailureCase& c = GetParam();
   c.arrange(*backend);
   host::AppBuilder builder = host::new_app_builder();
-  host::set_setup_callback(builder, shell::setup_app);
+  host::set_setup_callback(builder, app::setup_app);
 
   obtest::StdoutCapture log;
   auto ran = host::run_app(std::move(builder), app_context());
@@ -250,7 +252,7 @@ TEST_F(Setup, WithoutALocalDataFolderSetupFailsAfterMakingTheWindow) {
   ScopedEnv no_xdg("XDG_DATA_HOME", nullptr);
   ScopedEnv no_home("HOME", nullptr);
   host::AppBuilder builder = host::new_app_builder();
-  host::set_setup_callback(builder, shell::setup_app);
+  host::set_setup_callback(builder, app::setup_app);
   auto ran = host::run_app(std::move(builder), app_context());
   ASSERT_FALSE(ran);
   EXPECT_EQ(ran.error_text(), base::app_local_data_dir().error_text());
@@ -259,4 +261,4 @@ TEST_F(Setup, WithoutALocalDataFolderSetupFailsAfterMakingTheWindow) {
 }
 
 }  // namespace
-}  // namespace shelltest
+}  // namespace apptest
