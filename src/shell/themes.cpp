@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 
+#include "host/view_labels.h"
 #include "shell/constants.h"
 
 namespace shell {
@@ -68,7 +69,7 @@ void on_browser_load_for_theme(const host::App& app, const host::View& browser, 
     if (!browser_loading) repaint = std::exchange(pending_repaint, std::nullopt);
   }
   if (!repaint) return;
-  auto toolbar = host::lookup_view(app, "toolbar");
+  auto toolbar = host::lookup_view(app, host::kToolbarView);
   if (!toolbar) return;
   auto toolbar_address = host::view_url(*toolbar);
   if (toolbar_address && same_own_origin(address, *toolbar_address))
@@ -76,8 +77,8 @@ void on_browser_load_for_theme(const host::App& app, const host::View& browser, 
 }
 
 base::Result<base::Url> home_url(const host::App& app) {
-  auto toolbar = host::lookup_view(app, "toolbar");
-  if (!toolbar) return base::error(std::string(kToolbarMissing));
+  auto toolbar = host::lookup_view(app, host::kToolbarView);
+  if (!toolbar) return base::error(std::string(kToolbarViewMissing));
   auto toolbar_address = host::view_url(*toolbar);
   if (!toolbar_address) return toolbar_address.error();
   const std::string_view name = current_theme();
@@ -91,10 +92,10 @@ base::Result<base::Url> home_url(const host::App& app) {
 base::Status set_theme(const host::App& app, std::string_view requested) {
   const std::string_view next = theme_name(requested);
   const std::string_view previous = swap_theme(next);
-  auto browser = host::lookup_view(app, "browser");
-  if (!browser) return base::error(std::string(kBrowserMissing));
-  auto toolbar = host::lookup_view(app, "toolbar");
-  if (!toolbar) return base::error(std::string(kToolbarMissing));
+  auto browser = host::lookup_view(app, host::kBrowserView);
+  if (!browser) return base::error(std::string(kBrowserViewMissing));
+  auto toolbar = host::lookup_view(app, host::kToolbarView);
+  if (!toolbar) return base::error(std::string(kToolbarViewMissing));
   auto browser_address = host::view_url(*browser);
   auto toolbar_address = host::view_url(*toolbar);
   if (!browser_address || !toolbar_address) return base::ok();
