@@ -1,21 +1,28 @@
 #include "shell/themes.h"
 
-#include <array>
+#include <algorithm>
 #include <mutex>
 #include <optional>
 
 #include "host/view_labels.h"
 #include "shell/constants.h"
+#include "shell/theme_names.h"
 
 namespace shell {
 namespace {
 
-constexpr std::array<std::string_view, 10> kThemes = {"light", "dark",       "cyber",       "midnight", "dracula",
-                                                      "nord",  "catppuccin", "tokyo-night", "gruvbox",  "google"};
+// kThemeNames is the toolbar's theme picker, read from its page when the program is built.
+constexpr std::string_view kDefaultTheme = "light";
 constexpr std::string_view kGoogle = "google";
 
+constexpr bool is_theme_name(std::string_view text) {
+  return std::find(kThemeNames.begin(), kThemeNames.end(), text) != kThemeNames.end();
+}
+static_assert(is_theme_name(kDefaultTheme) && is_theme_name(kGoogle),
+              "the theme picker offers the default theme and the one whose home is the search page");
+
 std::mutex theme_lock;
-std::string_view theme = kThemes[0];
+std::string_view theme = kDefaultTheme;
 
 // The browser area's load state and a repaint that arrived during a load. The browser area starts
 // loading its start page at setup.
@@ -43,9 +50,9 @@ base::Url search_home() { return *base::parse_url("https://" + std::string(kSear
 }  // namespace
 
 std::string_view theme_name(std::string_view text) {
-  for (auto name : kThemes)
+  for (auto name : kThemeNames)
     if (name == text) return name;
-  return kThemes[0];
+  return kDefaultTheme;
 }
 
 std::string_view current_theme() {
@@ -54,7 +61,7 @@ std::string_view current_theme() {
 }
 
 void reset_theme_for_tests() {
-  swap_theme(kThemes[0]);
+  swap_theme(kDefaultTheme);
   std::lock_guard<std::mutex> guard(load_lock);
   browser_loading = true;
   pending_repaint.reset();
