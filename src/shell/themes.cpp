@@ -11,7 +11,8 @@
 namespace shell {
 namespace {
 
-// kThemeNames is the toolbar's theme picker, read from its page when the program is built.
+// The theme names (kThemeNames) are those of the toolbar's theme picker, read from its page when the
+// program is built. Both pages start with the default theme, as the back end does.
 constexpr std::string_view kDefaultTheme = "light";
 constexpr std::string_view kGoogle = "google";
 
