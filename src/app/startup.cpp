@@ -7,6 +7,7 @@
 #include "base/thread.h"
 #include "context/context.h"
 #include "context/page_table.h"
+#include "host/view_labels.h"
 #include "shell/constants.h"
 #include "shell/ext_mode.h"
 #include "shell/navigation.h"
@@ -66,11 +67,11 @@ base::Status setup_app(host::App& app) {
   if (!data) return data.error();
   const base::Path toolbar_profile = base::join_path(*data, "toolbar-profile");
 
-  host::ViewBuilder toolbar = host::new_view_builder("toolbar", std::string("index.html"));
+  host::ViewBuilder toolbar = host::new_view_builder(std::string(host::kToolbarView), std::string("index.html"));
   host::set_view_data_folder(toolbar, toolbar_profile);
   if (auto made = host::add_child_view(*window, std::move(toolbar), {0, 0}, {1280, 44}); !made) return made.error();
 
-  host::ViewBuilder browser = host::new_view_builder("browser", std::string("start.html"));
+  host::ViewBuilder browser = host::new_view_builder(std::string(host::kBrowserView), std::string("start.html"));
   host::set_view_extensions_folder(browser, extensions);
   host::set_view_kind(browser, host::ViewKind::Web);
   host::set_view_new_window_handler(browser, shell::on_browser_new_window);
@@ -83,7 +84,7 @@ base::Status setup_app(host::App& app) {
 
   const shortcuts::Keys keys = shortcuts::load_keys();
   const base::Url panel_address = panel_start_address();
-  host::ViewBuilder panel_builder = host::new_view_builder("panel", panel_address);
+  host::ViewBuilder panel_builder = host::new_view_builder(std::string(host::kPanelView), panel_address);
   host::set_view_kind(panel_builder, host::ViewKind::ExtensionPage);
   host::add_view_init_script(panel_builder, shortcuts::keys_script(keys) + "\n" + shell::panel_shim_script());
   host::set_view_new_window_handler(panel_builder, [app](const base::Url& address, const host::WindowFeatures& f) {
@@ -105,7 +106,8 @@ base::Status setup_app(host::App& app) {
   base::spawn_detached_or_die([watched] { shell::ext_mode_watch_loop(watched); });
   base::spawn_detached_or_die([app] { updates::update_check_loop(app); });
 
-  host::ViewBuilder menu = host::new_view_builder("extmenu", std::string("extensions.html"));
+  host::ViewBuilder menu =
+      host::new_view_builder(std::string(host::kExtensionsMenuView), std::string("extensions.html"));
   host::set_view_data_folder(menu, toolbar_profile);
   auto menu_view = host::add_child_view(*window, std::move(menu), {952, 40}, {320, 120});
   if (!menu_view) return menu_view.error();
@@ -113,7 +115,8 @@ base::Status setup_app(host::App& app) {
 
   auto data_again = base::app_local_data_dir();
   if (!data_again) return data_again.error();
-  host::ViewBuilder editor = host::new_view_builder("shortcuts", std::string("shortcuts.html"));
+  host::ViewBuilder editor =
+      host::new_view_builder(std::string(host::kShortcutEditorView), std::string("shortcuts.html"));
   host::set_view_data_folder(editor, base::join_path(*data_again, "toolbar-profile"));
   auto editor_view = host::add_child_view(*window, std::move(editor), {0, 44}, {440, 360});
   if (!editor_view) return editor_view.error();

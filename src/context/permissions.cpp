@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "host/view_labels.h"
+
 namespace context {
 namespace {
 
@@ -21,13 +23,26 @@ struct GrantRow {
 };
 
 constexpr std::array<GrantRow, 20> kGrantRows = {{
-    {"close_shortcuts", "shortcuts"},  {"current_url", "toolbar"},      {"extension_mode", "toolbar"},
-    {"extensions_menu", "toolbar"},    {"install_update", "toolbar"},   {"menu_action", "extmenu"},
-    {"nav_back", "toolbar"},           {"nav_forward", "toolbar"},      {"nav_go", "toolbar"},
-    {"nav_home", "toolbar"},           {"nav_reload", "toolbar"},       {"open_obrinthal", "toolbar"},
-    {host::kEventEmit, "toolbar"},     {host::kEventEmitTo, "toolbar"}, {host::kEventListen, "toolbar"},
-    {host::kEventUnlisten, "toolbar"}, {"save_shortcuts", "shortcuts"}, {"set_theme", "toolbar"},
-    {"show_shortcuts", "toolbar"},     {"update_info", "toolbar"},
+    {"close_shortcuts", host::kShortcutEditorView},
+    {"current_url", host::kToolbarView},
+    {"extension_mode", host::kToolbarView},
+    {"extensions_menu", host::kToolbarView},
+    {"install_update", host::kToolbarView},
+    {"menu_action", host::kExtensionsMenuView},
+    {"nav_back", host::kToolbarView},
+    {"nav_forward", host::kToolbarView},
+    {"nav_go", host::kToolbarView},
+    {"nav_home", host::kToolbarView},
+    {"nav_reload", host::kToolbarView},
+    {"open_obrinthal", host::kToolbarView},
+    {host::kEventEmit, host::kToolbarView},
+    {host::kEventEmitTo, host::kToolbarView},
+    {host::kEventListen, host::kToolbarView},
+    {host::kEventUnlisten, host::kToolbarView},
+    {"save_shortcuts", host::kShortcutEditorView},
+    {"set_theme", host::kToolbarView},
+    {"show_shortcuts", host::kToolbarView},
+    {"update_info", host::kToolbarView},
 }};
 
 // "nav_go" -> "nav-go": permission identifiers write the command name with hyphens.

@@ -34,4 +34,16 @@ std::optional<Hotkey> parse_hotkey_text(std::string_view text);
 // ("Ctrl+Shift+X", "Alt+Left", "Ctrl+1", "F5").
 std::string hotkey_text(const Hotkey& hotkey);
 
+// How every text of a hotkey begins: each present modifier and a "+", in the order Ctrl, Alt, Shift,
+// Super ("Ctrl+Shift+" for kCtrl | kShift, "" for none). The shortcut editor's page writes the same
+// order.
+inline std::string modifiers_text(uint32_t modifiers) {
+  std::string text;
+  if (modifiers & kCtrl) text += "Ctrl+";
+  if (modifiers & kAlt) text += "Alt+";
+  if (modifiers & kShift) text += "Shift+";
+  if (modifiers & kSuper) text += "Super+";
+  return text;
+}
+
 }  // namespace host

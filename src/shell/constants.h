@@ -16,10 +16,10 @@ inline constexpr std::string_view kExtensionId = "hjbaemnkpcfgoildhjbaemnkpcfgoi
 inline constexpr std::string_view kProductTitle = "Obrinthal";
 
 // Error texts of missing views and windows.
-inline constexpr std::string_view kBrowserMissing = "browser view missing";
-inline constexpr std::string_view kToolbarMissing = "toolbar view missing";
-inline constexpr std::string_view kPanelMissing = "panel view missing";
-inline constexpr std::string_view kMenuMissing = "menu view missing";
+inline constexpr std::string_view kBrowserViewMissing = "browser view missing";
+inline constexpr std::string_view kToolbarViewMissing = "toolbar view missing";
+inline constexpr std::string_view kPanelViewMissing = "panel view missing";
+inline constexpr std::string_view kMenuViewMissing = "menu view missing";
 inline constexpr std::string_view kMainWindowMissing = "main window missing";
 
 }  // namespace shell

@@ -6,6 +6,7 @@
 
 #include "base/clock.h"
 #include "base/log.h"
+#include "host/view_labels.h"
 #include "shell/constants.h"
 
 namespace shell {
@@ -72,7 +73,7 @@ void on_ext_mode_result(const host::View& panel, const host::ScriptOutcome& outc
   }
   if (previous == accepted) return;
   base::log_line("extension mode: " + std::string(accepted));
-  (void)host::emit_to_view(panel.app(), "toolbar", "ext-mode", base::Json(std::string(accepted)));
+  (void)host::emit_to_view(panel.app(), host::kToolbarView, "ext-mode", base::Json(std::string(accepted)));
 }
 
 }  // namespace shell

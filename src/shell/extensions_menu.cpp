@@ -5,6 +5,7 @@
 
 #include "base/clock.h"
 #include "base/log.h"
+#include "host/view_labels.h"
 #include "shell/colors.h"
 #include "shell/constants.h"
 #include "shell/ext_mode.h"
@@ -48,8 +49,8 @@ base::Status extensions_menu(const host::App& app, const std::map<std::string, b
     base::log_line("extensions menu: click ignored (just closed)");
     return base::ok();
   }
-  auto menu = host::lookup_view(app, "extmenu");
-  if (!menu) return base::error(std::string(kMenuMissing));
+  auto menu = host::lookup_view(app, host::kExtensionsMenuView);
+  if (!menu) return base::error(std::string(kMenuViewMissing));
   auto window = host::lookup_window(app, "main");
   if (!window) return base::error(std::string(kMainWindowMissing));
   const std::string mode(extension_mode());
@@ -72,8 +73,8 @@ base::Status extensions_menu(const host::App& app, const std::map<std::string, b
 }
 
 base::Status menu_action(const host::App& app, std::string_view action) {
-  auto menu = host::lookup_view(app, "extmenu");
-  if (!menu) return base::error(std::string(kMenuMissing));
+  auto menu = host::lookup_view(app, host::kExtensionsMenuView);
+  if (!menu) return base::error(std::string(kMenuViewMissing));
   base::log_line("extensions menu: " + std::string(action));
   if (menu_shown.exchange(false)) {
     std::lock_guard<std::mutex> guard(closed_lock);

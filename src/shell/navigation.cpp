@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "base/thread.h"
 #include "base/unicode.h"
+#include "host/view_labels.h"
 #include "shell/constants.h"
 #include "shell/themes.h"
 
@@ -16,8 +17,8 @@ bool is_typed_scheme(const std::string& scheme) {
 bool is_web_scheme(const std::string& scheme) { return scheme == "http" || scheme == "https"; }
 
 base::Result<host::View> browser_view(const host::App& app) {
-  auto view = host::lookup_view(app, "browser");
-  if (!view) return base::error(std::string(kBrowserMissing));
+  auto view = host::lookup_view(app, host::kBrowserView);
+  if (!view) return base::error(std::string(kBrowserViewMissing));
   return *view;
 }
 
@@ -94,7 +95,7 @@ host::NewWindowDecision on_browser_new_window(const base::Url& address, const ho
 host::NewWindowDecision on_panel_new_window(const host::App& app, const base::Url& address,
                                             const host::WindowFeatures&) {
   if (address.has_host() && address.hostname() == kShortcutEditorHost) {
-    (void)host::emit_to_view(app, "toolbar", "open-shortcuts", base::Json());
+    (void)host::emit_to_view(app, host::kToolbarView, "open-shortcuts", base::Json());
     return host::NewWindowDecision::Deny;
   }
   if (is_web_scheme(address.scheme())) {
@@ -105,7 +106,7 @@ host::NewWindowDecision on_panel_new_window(const host::App& app, const base::Ur
 }
 
 void open_panel_link(const host::App& app, const base::Url& address) {
-  auto browser = host::lookup_view(app, "browser");
+  auto browser = host::lookup_view(app, host::kBrowserView);
   if (!browser) return;
   base::log_line("panel link -> browser view: " + address.hostname());
   (void)host::navigate_view(*browser, address);
@@ -121,7 +122,8 @@ std::string window_title_for(const base::Url& address) {
 void on_browser_page_load(const host::App& app, const host::View& view, const base::Url& address,
                           host::PageLoadPhase phase) {
   const bool finished = phase == host::PageLoadPhase::Finished;
-  (void)host::emit_to_view(app, "toolbar", "browser-url", base::Json{{"url", address.href()}, {"loading", !finished}});
+  (void)host::emit_to_view(app, host::kToolbarView, "browser-url",
+                           base::Json{{"url", address.href()}, {"loading", !finished}});
   on_browser_load_for_theme(app, view, address, phase);
   if (!finished) return;
   if (auto window = host::view_window(view)) (void)host::set_window_title(*window, window_title_for(address));

@@ -6,6 +6,7 @@
 
 #include "base/clock.h"
 #include "base/thread.h"
+#include "host/view_labels.h"
 #include "shell/constants.h"
 
 namespace shell {
@@ -47,7 +48,7 @@ void layout_views(const host::Window& window) {
   const double h = size->height / scale;
   const host::App& app = window.app();
 
-  if (auto toolbar = host::lookup_view(app, "toolbar")) {
+  if (auto toolbar = host::lookup_view(app, host::kToolbarView)) {
     (void)host::set_view_position(*toolbar, {0, 0});
     (void)host::set_view_size(*toolbar, {w, kToolbarHeight});
   }
@@ -55,14 +56,14 @@ void layout_views(const host::Window& window) {
   const bool open = panel_open.load();
   const double panel_width = std::min(kPanelWidthShare * w, kPanelMaxWidth);
   const double lower_height = std::max(h - kToolbarHeight, 0.0);
-  if (auto browser = host::lookup_view(app, "browser")) {
+  if (auto browser = host::lookup_view(app, host::kBrowserView)) {
     // The browser area is narrowed only once the panel is fully in; while it slides, the panel
     // lies over the browser area.
     const double reserved = (open && p >= 1.0) ? panel_width : 0.0;
     (void)host::set_view_position(*browser, {0, kToolbarHeight});
     (void)host::set_view_size(*browser, {std::max(w - reserved, 0.0), lower_height});
   }
-  if (auto panel = host::lookup_view(app, "panel")) {
+  if (auto panel = host::lookup_view(app, host::kPanelView)) {
     (void)host::set_view_position(*panel, {w - p * panel_width, kToolbarHeight});
     (void)host::set_view_size(*panel, {panel_width, lower_height});
   }
@@ -71,15 +72,15 @@ void layout_views(const host::Window& window) {
 base::Result<bool> set_panel_open(const host::App& app, bool open) {
   panel_open.exchange(open);
   const uint64_t generation = panel_generation.fetch_add(1) + 1;
-  auto panel = host::lookup_view(app, "panel");
-  if (!panel) return base::error(std::string(kPanelMissing));
+  auto panel = host::lookup_view(app, host::kPanelView);
+  if (!panel) return base::error(std::string(kPanelViewMissing));
   auto window = host::lookup_window(app, "main");
   if (!window) return base::error(std::string(kMainWindowMissing));
   if (open) {
     if (auto shown = host::show_view(*panel); !shown) return shown.error();
   }
   layout_views(*window);
-  (void)host::emit_to_view(app, "toolbar", "panel-state", base::Json(open));
+  (void)host::emit_to_view(app, host::kToolbarView, "panel-state", base::Json(open));
   Slide slide{*window, *panel, open, generation};
   base::spawn_detached_or_die([slide] { animate_panel(slide); }, "panel-slide");
   return open;
@@ -113,7 +114,7 @@ void animate_panel(const Slide& slide) {
 void on_main_window_event(const host::Window& window, const host::WindowEvent& event) {
   using K = host::WindowEventKind;
   if (event.kind != K::Resized && event.kind != K::ScaleFactorChanged) return;
-  if (auto menu = host::lookup_view(window.app(), "extmenu")) (void)host::hide_view(*menu);
+  if (auto menu = host::lookup_view(window.app(), host::kExtensionsMenuView)) (void)host::hide_view(*menu);
   layout_views(window);
 }
 

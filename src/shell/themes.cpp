@@ -1,20 +1,29 @@
 #include "shell/themes.h"
 
-#include <array>
+#include <algorithm>
 #include <mutex>
 #include <optional>
 
+#include "host/view_labels.h"
 #include "shell/constants.h"
+#include "shell/theme_names.h"
 
 namespace shell {
 namespace {
 
-constexpr std::array<std::string_view, 10> kThemes = {"light", "dark",       "cyber",       "midnight", "dracula",
-                                                      "nord",  "catppuccin", "tokyo-night", "gruvbox",  "google"};
+// The theme names (kThemeNames) are those of the toolbar's theme picker, read from its page when the
+// program is built. Both pages start with the default theme, as the back end does.
+constexpr std::string_view kDefaultTheme = "light";
 constexpr std::string_view kGoogle = "google";
 
+constexpr bool is_theme_name(std::string_view text) {
+  return std::find(kThemeNames.begin(), kThemeNames.end(), text) != kThemeNames.end();
+}
+static_assert(is_theme_name(kDefaultTheme) && is_theme_name(kGoogle),
+              "the theme picker offers the default theme and the one whose home is the search page");
+
 std::mutex theme_lock;
-std::string_view theme = kThemes[0];
+std::string_view theme = kDefaultTheme;
 
 // The browser area's load state and a repaint that arrived during a load. The browser area starts
 // loading its start page at setup.
@@ -42,9 +51,9 @@ base::Url search_home() { return *base::parse_url("https://" + std::string(kSear
 }  // namespace
 
 std::string_view theme_name(std::string_view text) {
-  for (auto name : kThemes)
+  for (auto name : kThemeNames)
     if (name == text) return name;
-  return kThemes[0];
+  return kDefaultTheme;
 }
 
 std::string_view current_theme() {
@@ -53,7 +62,7 @@ std::string_view current_theme() {
 }
 
 void reset_theme_for_tests() {
-  swap_theme(kThemes[0]);
+  swap_theme(kDefaultTheme);
   std::lock_guard<std::mutex> guard(load_lock);
   browser_loading = true;
   pending_repaint.reset();
@@ -68,7 +77,7 @@ void on_browser_load_for_theme(const host::App& app, const host::View& browser, 
     if (!browser_loading) repaint = std::exchange(pending_repaint, std::nullopt);
   }
   if (!repaint) return;
-  auto toolbar = host::lookup_view(app, "toolbar");
+  auto toolbar = host::lookup_view(app, host::kToolbarView);
   if (!toolbar) return;
   auto toolbar_address = host::view_url(*toolbar);
   if (toolbar_address && same_own_origin(address, *toolbar_address))
@@ -76,8 +85,8 @@ void on_browser_load_for_theme(const host::App& app, const host::View& browser, 
 }
 
 base::Result<base::Url> home_url(const host::App& app) {
-  auto toolbar = host::lookup_view(app, "toolbar");
-  if (!toolbar) return base::error(std::string(kToolbarMissing));
+  auto toolbar = host::lookup_view(app, host::kToolbarView);
+  if (!toolbar) return base::error(std::string(kToolbarViewMissing));
   auto toolbar_address = host::view_url(*toolbar);
   if (!toolbar_address) return toolbar_address.error();
   const std::string_view name = current_theme();
@@ -91,10 +100,10 @@ base::Result<base::Url> home_url(const host::App& app) {
 base::Status set_theme(const host::App& app, std::string_view requested) {
   const std::string_view next = theme_name(requested);
   const std::string_view previous = swap_theme(next);
-  auto browser = host::lookup_view(app, "browser");
-  if (!browser) return base::error(std::string(kBrowserMissing));
-  auto toolbar = host::lookup_view(app, "toolbar");
-  if (!toolbar) return base::error(std::string(kToolbarMissing));
+  auto browser = host::lookup_view(app, host::kBrowserView);
+  if (!browser) return base::error(std::string(kBrowserViewMissing));
+  auto toolbar = host::lookup_view(app, host::kToolbarView);
+  if (!toolbar) return base::error(std::string(kToolbarViewMissing));
   auto browser_address = host::view_url(*browser);
   auto toolbar_address = host::view_url(*toolbar);
   if (!browser_address || !toolbar_address) return base::ok();

@@ -7,7 +7,7 @@
 
 namespace shell {
 
-// One of the ten theme names; anything else maps to "light".
+// One of the theme picker's names; anything else maps to "light".
 std::string_view theme_name(std::string_view text);
 std::string_view current_theme();
 

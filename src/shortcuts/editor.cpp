@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/log.h"
+#include "host/view_labels.h"
 #include "shell/colors.h"
 #include "shell/constants.h"
 #include "shortcuts/actions.h"
@@ -33,7 +34,7 @@ double editor_left(const host::Window& window) {
 }  // namespace
 
 base::Status show_shortcuts(const host::App& app, const std::map<std::string, base::Json>& colors) {
-  const auto view = host::lookup_view(app, "shortcuts");
+  const auto view = host::lookup_view(app, host::kShortcutEditorView);
   if (!view) return base::error(std::string(kEditorMissing));
   const auto window = host::lookup_window(app, "main");
   if (!window) return base::error(std::string(shell::kMainWindowMissing));
@@ -69,7 +70,7 @@ base::Result<Keys> save_shortcuts(const host::App& app, const Keys& keys) {
 
 base::Status close_shortcuts(const host::App& app) {
   resume_shortcuts_after_editor();
-  const auto view = host::lookup_view(app, "shortcuts");
+  const auto view = host::lookup_view(app, host::kShortcutEditorView);
   if (!view) return base::error(std::string(kEditorMissing));
   return host::hide_view(*view);
 }

@@ -2,6 +2,8 @@
 
 namespace shortcuts {
 
+// The panel's shim (shell/js/panel_shim.js) and the bundled extension's manifest repeat this record;
+// a test holds them to it.
 Keys default_keys() { return Keys{"Ctrl+Shift+X", "Ctrl+Shift+Z", ""}; }
 
 std::string json_quote(const std::string& text) { return base::json_dump(base::Json(text)); }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/unicode.h"
+#include "host/hotkey.h"
 #include "shortcuts/reserved.h"
 
 namespace shortcuts {
@@ -42,9 +43,10 @@ std::optional<std::string> canonical_key(const std::string& upper) {
   return "F" + std::to_string(number);
 }
 
-// The canonical text of one non-empty field, or nothing when its form is wrong.
-std::optional<std::string> canonical_accelerator(std::string_view text) {
-  bool ctrl = false, alt = false, shift = false;
+}  // namespace
+
+std::optional<std::string> canonical_shortcut_text(std::string_view text) {
+  uint32_t modifiers = 0;
   std::optional<std::string> key;
   std::size_t start = 0;
   for (;;) {
@@ -53,11 +55,11 @@ std::optional<std::string> canonical_accelerator(std::string_view text) {
         text.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start));
     if (!token.empty()) {
       if (equals_ignoring_ascii_case(token, "ctrl") || equals_ignoring_ascii_case(token, "control")) {
-        ctrl = true;
+        modifiers |= host::kCtrl;
       } else if (equals_ignoring_ascii_case(token, "alt")) {
-        alt = true;
+        modifiers |= host::kAlt;
       } else if (equals_ignoring_ascii_case(token, "shift")) {
-        shift = true;
+        modifiers |= host::kShift;
       } else {
         if (key) return std::nullopt;
         std::string upper(token);
@@ -71,15 +73,9 @@ std::optional<std::string> canonical_accelerator(std::string_view text) {
     if (plus == std::string_view::npos) break;
     start = plus + 1;
   }
-  if (!key || !(ctrl || alt)) return std::nullopt;
-  std::string out;
-  if (ctrl) out += "Ctrl+";
-  if (alt) out += "Alt+";
-  if (shift) out += "Shift+";
-  return out + *key;
+  if (!key || !(modifiers & (host::kCtrl | host::kAlt))) return std::nullopt;
+  return host::modifiers_text(modifiers) + *key;
 }
-
-}  // namespace
 
 base::Result<Keys> validate_keys(const Keys& keys) {
   const std::string* fields[3] = {&keys.activate, &keys.analyze, &keys.visibility};
@@ -88,7 +84,7 @@ base::Result<Keys> validate_keys(const Keys& keys) {
   std::string results[3];
   for (std::size_t i = 0; i < 3; ++i) {
     if (base::trim_white_space(*fields[i]).empty()) continue;
-    const auto canonical = canonical_accelerator(*fields[i]);
+    const auto canonical = canonical_shortcut_text(*fields[i]);
     if (!canonical) return base::error(std::string(labels[i]) + kFormMessage);
     for (const auto& reserved : kReservedBrowserShortcuts) {
       if (reserved.text == *canonical) {

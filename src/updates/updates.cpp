@@ -4,6 +4,7 @@
 
 #include "base/clock.h"
 #include "base/log.h"
+#include "host/view_labels.h"
 
 namespace updates {
 namespace {
@@ -79,7 +80,8 @@ void update_check(const host::App& app) {
     std::lock_guard<std::mutex> guard(latest_lock);
     latest = outcome.newer;
   }
-  (void)host::emit_to_view(app, "toolbar", "update", outcome.newer ? base::Json(*outcome.newer) : base::Json());
+  (void)host::emit_to_view(app, host::kToolbarView, "update",
+                           outcome.newer ? base::Json(*outcome.newer) : base::Json());
 }
 
 base::Json update_info(const host::App& app) {
@@ -102,12 +104,12 @@ base::Status perform_update(const host::App& app) {
   if (!release) return release.error();
   if (!*release) return base::error("no update available");
   base::log_line("update: installing " + base::version_text((*release)->version));
-  (void)host::emit_to_view(app, "toolbar", "update-progress", base::Json(0));
+  (void)host::emit_to_view(app, host::kToolbarView, "update-progress", base::Json(0));
   uint64_t received = 0;
   auto package = (*updater)->download(**release, [&](std::size_t piece, std::optional<uint64_t> declared) {
     received += piece;
     if (auto percent = progress_percent(received, declared))
-      (void)host::emit_to_view(app, "toolbar", "update-progress", base::Json(*percent));
+      (void)host::emit_to_view(app, host::kToolbarView, "update-progress", base::Json(*percent));
   });
   if (!package) return package.error();
   // On success the service has started the installer and ends the process: this returns only on a

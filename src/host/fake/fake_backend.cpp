@@ -59,14 +59,8 @@ void PrintTo(const Op& op, std::ostream* os) {
 }
 
 std::string hotkey_code_text(const Hotkey& hotkey) {
-  std::string out;
-  const std::pair<uint32_t, const char*> names[] = {
-      {kCtrl, "Ctrl+"}, {kAlt, "Alt+"}, {kShift, "Shift+"}, {kSuper, "Super+"}};
-  for (const auto& [bit, name] : names) {
-    if (hotkey.modifiers & bit) out += name;
-  }
-  out += hotkey.code_name.empty() ? "#" + std::to_string(hotkey.key_code) : hotkey.code_name;
-  return out;
+  return modifiers_text(hotkey.modifiers) +
+         (hotkey.code_name.empty() ? "#" + std::to_string(hotkey.key_code) : hotkey.code_name);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -45,11 +45,7 @@ std::optional<Hotkey> parse_hotkey_text(std::string_view text) {
 }
 
 std::string hotkey_text(const Hotkey& hotkey) {
-  std::string text;
-  if (hotkey.modifiers & kCtrl) text += "Ctrl+";
-  if (hotkey.modifiers & kAlt) text += "Alt+";
-  if (hotkey.modifiers & kShift) text += "Shift+";
-  if (hotkey.modifiers & kSuper) text += "Super+";
+  const std::string text = modifiers_text(hotkey.modifiers);
   const auto code = hotkeys::code_name_of(hotkey.key_code);
   if (!code) return text + "key " + std::to_string(hotkey.key_code);
   if (code->starts_with("Key") || code->starts_with("Digit")) return text + std::string(code->substr(code->size() - 1));

@@ -11,6 +11,7 @@
       try { obj[name] = value; } catch (e2) {}
     }
   }
+  // Until the program has put its record here: the default record (shortcuts/keys.cpp).
   function keys() {
     return window.__obDesktopKeys || { activate: "Ctrl+Shift+X", analyze: "Ctrl+Shift+Z", visibility: "" };
   }

@@ -1,7 +1,14 @@
 // The shortcut editor page: recording a combination, the hint for keys that cannot be one, and
 // the buttons that reset, cancel and save.
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/hotkey.h"
+#include "host/hotkeys/key_codes.h"
 #include "page_fixture.h"
+#include "shortcuts/validate.h"
 
 namespace pagetest {
 namespace {
@@ -148,6 +155,71 @@ TEST_F(ShortcutEditorTest, SaveSendsTheEditedRecordAndShowsTheOutcome) {
   EXPECT_EQ(js("shortcuts", "document.getElementById('msg').classList.contains('ok')"), true);
   EXPECT_TRUE(wait_count("close_shortcuts", 1));
   EXPECT_EQ(calls("close_shortcuts")[0].view, "shortcuts");
+}
+
+// The editor's page records a combination by its own copy of the rule by which the program reads and
+// names shortcuts. For every physical key the program knows, with every set of Ctrl, Alt and Shift,
+// the page records exactly the text by which the program names that combination when the program
+// takes that text as a shortcut, and nothing otherwise; what it records reads back as the same key.
+TEST_F(ShortcutEditorTest, RecordsTheProgramsTextForEveryKeyTheProgramTakes) {
+  const uint32_t modifier_sets[] = {0,
+                                    host::kShift,
+                                    host::kCtrl,
+                                    host::kAlt,
+                                    host::kCtrl | host::kShift,
+                                    host::kAlt | host::kShift,
+                                    host::kCtrl | host::kAlt,
+                                    host::kCtrl | host::kAlt | host::kShift};
+  std::vector<host::Hotkey> combinations;
+  Json events = Json::array();
+  for (uint32_t key_code = 1; const auto code = host::hotkeys::code_name_of(key_code); ++key_code) {
+    for (const uint32_t modifiers : modifier_sets) {
+      host::Hotkey hotkey;
+      hotkey.modifiers = modifiers;
+      hotkey.key_code = key_code;
+      combinations.push_back(hotkey);
+      events.push_back({{"code", std::string(*code)},
+                        {"ctrlKey", (modifiers & host::kCtrl) != 0},
+                        {"altKey", (modifiers & host::kAlt) != 0},
+                        {"shiftKey", (modifiers & host::kShift) != 0}});
+    }
+  }
+  // Each key-down goes to the page while it records; it answers the text it recorded, or null
+  // when it refused the combination and went on recording.
+  const Json recorded = js("shortcuts",
+                           "(function (events) {"
+                           "  const button = " +
+                               button("visibility") +
+                               ";"
+                               "  const out = events.map((e) => {"
+                               "    if (!recording) button.click();"
+                               "    window.dispatchEvent(new KeyboardEvent('keydown', Object.assign("
+                               "        {key: 'Unidentified', bubbles: true, cancelable: true}, e)));"
+                               "    return recording ? null : keys.visibility;"
+                               "  });"
+                               "  if (recording) button.click();"
+                               "  return out;"
+                               "})(" +
+                               events.dump() + ")");
+  ASSERT_TRUE(recorded.is_array());
+  ASSERT_EQ(recorded.size(), combinations.size());
+  int taken = 0;
+  for (std::size_t i = 0; i < combinations.size(); ++i) {
+    const std::string named = host::hotkey_text(combinations[i]);
+    SCOPED_TRACE(named);
+    const auto canonical = shortcuts::canonical_shortcut_text(named);
+    if (!canonical) {
+      EXPECT_EQ(recorded[i], nullptr);
+      continue;
+    }
+    ++taken;
+    EXPECT_EQ(*canonical, named);
+    EXPECT_EQ(recorded[i], named);
+    const auto read = host::parse_hotkey_text(named);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, combinations[i]);
+  }
+  EXPECT_GT(taken, 0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "context/context.h"
 #include "host/fake/fake_host.h"
 #include "host/host.h"
+#include "host/view_labels.h"
 #include "shell/ext_mode.h"
 #include "shell/extensions_menu.h"
 #include "shell/panel.h"
@@ -65,14 +66,16 @@ class ShellTest : public ::testing::Test {
   void add_main_window(host::PhysicalSize size = {1280, 860}, double scale = 1.0) {
     backend->add_window("main", size, scale, true);
   }
-  void add_views(const std::vector<std::string>& labels = {"toolbar", "browser", "panel", "extmenu", "shortcuts"}) {
+  void add_views(const std::vector<std::string>& labels = {
+                     std::string(host::kToolbarView), std::string(host::kBrowserView), std::string(host::kPanelView),
+                     std::string(host::kExtensionsMenuView), std::string(host::kShortcutEditorView)}) {
     for (const std::string& label : labels) {
       backend->add_view(label);
-      if (label == "toolbar") backend->set_view_url(label, url(kToolbarPage));
-      if (label == "browser") backend->set_view_url(label, url(kStartPage));
-      if (label == "panel") backend->set_view_url(label, url(kPanelPage));
-      if (label == "extmenu") backend->set_view_url(label, url("obrinthal://app/extensions.html"));
-      if (label == "shortcuts") backend->set_view_url(label, url("obrinthal://app/shortcuts.html"));
+      if (label == host::kToolbarView) backend->set_view_url(label, url(kToolbarPage));
+      if (label == host::kBrowserView) backend->set_view_url(label, url(kStartPage));
+      if (label == host::kPanelView) backend->set_view_url(label, url(kPanelPage));
+      if (label == host::kExtensionsMenuView) backend->set_view_url(label, url("obrinthal://app/extensions.html"));
+      if (label == host::kShortcutEditorView) backend->set_view_url(label, url("obrinthal://app/shortcuts.html"));
     }
   }
   void add_window_and_views() {

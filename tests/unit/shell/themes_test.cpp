@@ -1,5 +1,9 @@
 // The theme as the back end keeps it: what the browser area does on a change, and the home address.
 
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -236,6 +240,75 @@ TEST_F(Themes, OnlyTheLastRepaintOfALoadIsMadeAgainAndOnlyOnAnOwnPage) {
   backend->take_ops();
   load("https://example.com/", host::PageLoadPhase::Finished);
   EXPECT_TRUE(browser_actions().empty());
+}
+
+// The pages' own copies of the theme list. The toolbar's theme picker is the one list, which the back
+// end reads when the program is built; the toolbar's colours, the start page's list of themes it takes
+// from its address and the start page's colours are copies that a new theme must reach too.
+std::string ui_page(const char* name) {
+  std::ifstream in(std::string(OB_UI_DIR) + "/" + name, std::ios::binary);
+  EXPECT_TRUE(in) << name;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The text from the first `from` up to the next `to`; empty when either is missing.
+std::string between(const std::string& text, const std::string& from, const std::string& to) {
+  const std::size_t start = text.find(from);
+  if (start == std::string::npos) return {};
+  const std::size_t end = text.find(to, start);
+  return end == std::string::npos ? std::string() : text.substr(start, end - start);
+}
+
+// The first group of every match of `pattern`, in order.
+std::vector<std::string> groups(const std::string& text, const std::string& pattern) {
+  std::vector<std::string> found;
+  const std::regex re(pattern);
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it) {
+    found.push_back((*it)[1].str());
+  }
+  return found;
+}
+
+std::set<std::string> colour_rules(const std::string& page) {
+  const std::vector<std::string> names = groups(between(page, "<style", "</style>"), R"re(\[data-theme="([^"]*)"\])re");
+  return {names.begin(), names.end()};
+}
+
+TEST_F(Themes, EveryCopyOfTheThemeListNamesThePickersThemes) {
+  const std::string toolbar = ui_page("index.html");
+  const std::string start = ui_page("start.html");
+  const std::vector<std::string> picker =
+      groups(between(toolbar, "<select id=\"theme\"", "</select>"), R"re(<option value="([^"]*)")re");
+  ASSERT_GE(picker.size(), 2u);
+
+  // Both pages start with the theme the back end falls back on.
+  const std::vector<std::string> fallback = {std::string(shell::theme_name("no such theme"))};
+  EXPECT_EQ(groups(toolbar, R"re(<html[^>]* data-theme="([^"]*)")re"), fallback);
+  EXPECT_EQ(groups(start, R"re(<html[^>]* data-theme="([^"]*)")re"), fallback);
+
+  // The back end takes every theme of the picker; each one either repaints the start page or sends
+  // the browser area to the search engine's home page instead.
+  std::vector<std::string> on_start_page;
+  for (const std::string& name : picker) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(shell::theme_name(name), name);
+    start_with("light");
+    backend->set_view_url("browser", url(kStartPage));
+    backend->take_ops();
+    ASSERT_TRUE(shell::set_theme(app, name));
+    const std::vector<Op> actions = browser_actions();
+    if (actions == std::vector<Op>{repaint(name)}) {
+      on_start_page.push_back(name);
+    } else {
+      EXPECT_EQ(actions, std::vector<Op>{go(kGoogleHome)});
+    }
+  }
+
+  // The start page takes from its address exactly the themes it is repainted with, in the picker's
+  // order, and has colours for each; the toolbar has colours for every theme of its picker.
+  EXPECT_EQ(groups(between(start, "const START_THEMES = [", "]"), R"re("([^"]*)")re"), on_start_page);
+  EXPECT_EQ(colour_rules(start), std::set<std::string>(on_start_page.begin(), on_start_page.end()));
+  EXPECT_EQ(colour_rules(toolbar), std::set<std::string>(picker.begin(), picker.end()));
 }
 
 }  // namespace

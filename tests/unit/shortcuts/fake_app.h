@@ -7,10 +7,12 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "host/fake/fake_host.h"
+#include "host/view_labels.h"
 #include "shell/panel.h"
 #include "shortcuts/actions.h"
 #include "shortcuts/editor.h"
@@ -81,7 +83,10 @@ struct FakeApp : ::testing::Test {
     clock.install();
     reset_shortcut_state();
     backend->add_window("main", {1280, 860}, 1.0, true);
-    for (const char* label : {"toolbar", "browser", "panel", "shortcuts"}) backend->add_view(label);
+    for (std::string_view label :
+         {host::kToolbarView, host::kBrowserView, host::kPanelView, host::kShortcutEditorView}) {
+      backend->add_view(std::string(label));
+    }
   }
   // Threads left asleep in the clock park for good once it is gone; a thread waiting for the main
   // thread gets the loop's end as its answer.

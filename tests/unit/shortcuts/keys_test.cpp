@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <set>
 #include <string>
 
+#include "shell/constants.h"
+#include "shell/ext_mode.h"
 #include "shortcuts/keys.h"
 #include "shortcuts/keys_reader.h"
 
@@ -80,6 +87,55 @@ TEST(KeysFromJson, DeepNestingUnderAnIgnoredKeyIsNeverWalked) {
   auto keys = keys_from_json(object);
   ASSERT_TRUE(keys.ok());
   EXPECT_EQ(keys->activate, "Ctrl+A");
+}
+
+// The default record has two copies outside the program: the fallback of the panel's shim, used when
+// the program has not yet put the record into the panel, and the bundled extension's manifest, whose
+// suggested keys the extension shows. The shim's list of the extension's commands copies the
+// manifest's names and descriptions too.
+TEST(KeysForms, TheDefaultRecordAgreesWithThePanelShimAndTheExtensionsManifest) {
+  std::ifstream in(std::string(OB_EXTENSIONS_DIR) + "/" + std::string(shell::kExtensionId) + "/manifest.json");
+  ASSERT_TRUE(in);
+  const auto manifest = base::json_parse(std::string(std::istreambuf_iterator<char>(in), {}));
+  ASSERT_TRUE(manifest);
+  const Json& commands = (*manifest)["commands"];
+  ASSERT_TRUE(commands.is_object());
+
+  const Keys defaults = default_keys();
+  const std::map<std::string, std::string> record = {
+      {"activate", defaults.activate}, {"analyze", defaults.analyze}, {"visibility", defaults.visibility}};
+  const std::string shim = shell::panel_shim_script();
+
+  std::smatch fallback;
+  ASSERT_TRUE(std::regex_search(shim, fallback, std::regex(R"re(window\.__obDesktopKeys \|\| \{([^}]*)\})re")));
+  const std::string fallback_text = fallback[1].str();
+  std::map<std::string, std::string> shim_record;
+  const std::regex field(R"re((\w+): "([^"]*)")re");
+  for (auto it = std::sregex_iterator(fallback_text.begin(), fallback_text.end(), field); it != std::sregex_iterator();
+       ++it) {
+    shim_record[(*it)[1].str()] = (*it)[2].str();
+  }
+  EXPECT_EQ(shim_record, record);
+
+  // Each command of the shim's list: its manifest entry's description and suggested key (both empty
+  // where the manifest gives none), and the record's field that holds its shortcut.
+  const std::regex entry(R"re(\{ name: "([^"]*)", description: "([^"]*)", shortcut: k\.(\w+) \})re");
+  std::set<std::string> listed;
+  for (auto it = std::sregex_iterator(shim.begin(), shim.end(), entry); it != std::sregex_iterator(); ++it) {
+    const std::string name = (*it)[1].str();
+    SCOPED_TRACE(name);
+    listed.insert(name);
+    ASSERT_TRUE(commands.contains(name));
+    const Json& command = commands[name];
+    EXPECT_EQ(command.value("description", std::string()), (*it)[2].str());
+    const std::string suggested =
+        command.contains("suggested_key") ? command["suggested_key"].value("default", std::string()) : std::string();
+    ASSERT_TRUE(record.count((*it)[3].str()));
+    EXPECT_EQ(suggested, record.at((*it)[3].str()));
+  }
+  std::set<std::string> declared;
+  for (const auto& [name, command] : commands.items()) declared.insert(name);
+  EXPECT_EQ(listed, declared);
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+# Writes the toolbar's theme names, in the order its theme picker shows them, into a C++ header, so
+# that the back end knows exactly the themes the user can pick.
+# Inputs: PAGE (the toolbar page), OUT (the header to write).
+file(READ ${PAGE} page)
+string(REGEX MATCH "<select id=\"theme\"[^>]*>.*</select>" picker "${page}")
+# The match above is greedy; the picker ends at its own closing tag.
+string(FIND "${picker}" "</select>" picker_end)
+string(SUBSTRING "${picker}" 0 ${picker_end} picker)
+string(REGEX MATCHALL "<option value=\"[^\"]*\"" options "${picker}")
+if(NOT options)
+  message(FATAL_ERROR "${PAGE} has no theme picker with options")
+endif()
+set(names "")
+set(count 0)
+foreach(option ${options})
+  string(REGEX REPLACE "^<option value=\"([^\"]*)\"$" "\\1" name "${option}")
+  if(NOT name MATCHES "^[a-z][a-z0-9-]*$")
+    message(FATAL_ERROR "${PAGE}: the theme name \"${name}\" is not lower-case letters, digits and hyphens")
+  endif()
+  string(APPEND names "    \"${name}\",\n")
+  math(EXPR count "${count} + 1")
+endforeach()
+set(text "// Generated from the theme picker of ${PAGE}; edit that.\n#pragma once\n\n")
+string(APPEND text "#include <array>\n#include <string_view>\n\nnamespace shell {\n\n")
+string(APPEND text "inline constexpr std::array<std::string_view, ${count}> kThemeNames = {\n${names}};\n\n")
+string(APPEND text "}  // namespace shell\n")
+file(WRITE ${OUT}.tmp "${text}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
