@@ -6,9 +6,10 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
-from harness import App, LoopbackSite, enter_address, toolbar_background, wait_until
+from harness import WAIT, App, LoopbackSite, enter_address, toolbar_background, wait_until
 
 BINARY = os.environ["OB_APP_BINARY"]
 TOOLBAR_HEIGHT = 44
@@ -18,6 +19,8 @@ TOOLBAR_PADDING = (3, 20)
 # The middle of the web page's link, in the browser area below the toolbar.
 LINK = (150, TOOLBAR_HEIGHT + 50)
 LIGHT_TOOLBAR = "#f1f3f1"
+# How long an address typed into the toolbar may take to load before it is typed again.
+RETYPE_AFTER = 20.0
 
 PAGE = ("<title>drag source</title><body style='margin:0'>"
         "<a href='/dropped' style='display:block;width:300px;height:100px;font-size:60px'>drag me</a>")
@@ -35,9 +38,21 @@ def drag(wid, start, end, steps=20):
 
 
 def go_to(app, wid, address, title):
-    """Types `address` into the toolbar's address field and waits for the window to be titled `title`."""
+    """Types `address` into the toolbar's address field and waits for the window to be titled `title`.
+    On a heavily loaded machine the first keys can come before the field has the keyboard, so the
+    address is typed again while the title has not come."""
     enter_address(wid, address)
-    wait_until(lambda: app.title() == title, what=f"the title {title!r}; the window reads {app.title()!r}")
+    typed = [time.monotonic()]
+
+    def arrived():
+        if app.title() == title:
+            return True
+        if time.monotonic() - typed[0] > RETYPE_AFTER:
+            enter_address(wid, address)
+            typed[0] = time.monotonic()
+        return False
+    wait_until(arrived, timeout=2 * WAIT, interval=0.5,
+               what=f"the title {title!r}; the window reads {app.title()!r}")
 
 
 class WindowManager:

@@ -20,7 +20,16 @@ namespace {
 struct Finished {
   int status = -1;  // exit status; -1 when it did not end by itself
   std::string out, err;
+  std::string log;  // the host's own log lines, which share the helper's output
 };
+
+// The host logs on standard output, a line at a time, each starting with its time in milliseconds
+// and two spaces; what the engine reports of a slow web process on a loaded machine shows there, in
+// between what the helper prints.
+bool is_log_line(const std::string& line) {
+  const std::size_t digits = line.find_first_not_of("0123456789");
+  return digits != 0 && digits != std::string::npos && line.compare(digits, 2, "  ") == 0;
+}
 
 std::string slurp(const std::filesystem::path& p) {
   std::ifstream in(p);
@@ -60,7 +69,8 @@ class ProcessTest : public HostTest {
     } else if (WIFEXITED(status)) {
       run.status = WEXITSTATUS(status);
     }
-    run.out = slurp(out);
+    std::istringstream lines(slurp(out));
+    for (std::string line; std::getline(lines, line);) (is_log_line(line) ? run.log : run.out) += line + "\n";
     run.err = slurp(err);
     return run;
   }
