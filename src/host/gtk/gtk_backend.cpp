@@ -405,8 +405,6 @@ void GtkBackend::trim_own_page_menus(HostView& view) {
                            }));
 }
 
-// Each web view has a window of its own and showing one raises it, so after every show (and every
-// new window) the views are raised again in creation order: later views lie above earlier ones.
 // The engine paints a view only while some of it is on screen, and keeps no frame of a view that
 // has never been there: a view that first comes into sight shows nothing until the engine has drawn
 // it again, a second or more on a slow machine, which a panel sliding in from beyond the window's
@@ -438,6 +436,8 @@ void GtkBackend::place_views(const std::string& window_label, GtkLayout* layout)
     if (v->window_label() == window_label) place(*v, layout);
 }
 
+// Each web view has a window of its own and showing one raises it, so after every show (and every
+// new window) the views are raised again in creation order: later views lie above earlier ones.
 void GtkBackend::restack() {
   for (auto& v : views_) {
     GtkWidget* widget = v->widget();
