@@ -154,14 +154,19 @@ TEST_F(BridgeTest, ASaveInTheEditorReachesTheOpenPanelWithOneFocusEvent) {
 
   EXPECT_TRUE(wait_js("panel", "JSON.stringify(window.__obDesktopKeys) === " + Json(record.dump()).dump()));
   EXPECT_TRUE(wait_js("panel", "window.__pushedFocus === 1"));
-  hosttest::pump_for(std::chrono::seconds(1));
-  EXPECT_EQ(js("panel", "window.__pushedFocus"), 1);
   EXPECT_EQ(settle("panel", "chrome.commands.getAll().then(list => list.map(c => c.shortcut))"),
             (Json{{"ok", {"Alt+Shift+P", "Ctrl+F2", ""}}}));
   const auto file =
       base::read_file(temp_ / "data" / "app.obrinthal.desktop" / "shortcuts.json", shortcuts::kMaxKeysFileBytes);
   ASSERT_TRUE(file.ok()) << file.error().text;
   EXPECT_EQ(*file, shortcuts::keys_file_text(saved));
+
+  // The pushes reach the panel in the order of the saves, so a second focus event of the first save
+  // would come before the second save's keys.
+  const Json next = shortcuts::keys_to_value({"Alt+Shift+P", "Ctrl+F3", ""});
+  EXPECT_EQ(invoke("shortcuts", "save_shortcuts", {{"keys", next}}), (Json{{"ok", next}}));
+  EXPECT_TRUE(wait_js("panel", "JSON.stringify(window.__obDesktopKeys) === " + Json(next.dump()).dump()));
+  EXPECT_EQ(js("panel", "window.__pushedFocus"), 2);
 }
 
 TEST_F(BridgeTest, CycleClicksTheNextModeAndStartsOverFromAnUnknownOne) {
@@ -208,14 +213,23 @@ TEST_F(BridgeWithPagesTest, RunSendsTheAnalyseMessageToTheTabOfThatAddressOrOrig
                {"same origin", server_.url("/other.html"), true},
                {"unparsable", "not an address", false}};
   const std::string marks = "document.querySelectorAll('.obrinthal-analysis-input').length";
+  // A page is reached only through a script run in its tab, and the run settles after that script
+  // has sent its message; counting those scripts tells at once, on a machine of any speed, that a
+  // run reached no page.
+  ASSERT_EQ(js("panel",
+               "window.__scripts = 0; const run = chrome.scripting.executeScript;"
+               " chrome.scripting.executeScript = function () { window.__scripts++;"
+               " return run.apply(this, arguments); }; true"),
+            true);
   for (const auto& c : cases) {
     show_quiz();
+    ASSERT_EQ(js("panel", "window.__scripts = 0; true"), true);
     EXPECT_EQ(settle("panel", "window.__obDesktop.run(" + Json(c.address).dump() + ")"), (Json{{"ok", nullptr}}))
         << c.name;
+    EXPECT_EQ(js("panel", "window.__scripts"), c.marked ? 1 : 0) << c.name;
     if (c.marked) {
       EXPECT_TRUE(wait_js("browser", marks + " === 1")) << c.name;
     } else {
-      hosttest::pump_for(std::chrono::seconds(2));
       EXPECT_EQ(js("browser", marks), 0) << c.name;
     }
   }

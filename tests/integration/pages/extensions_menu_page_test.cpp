@@ -82,21 +82,26 @@ TEST_F(ExtensionsMenuTest, OnlyARealFocusLossClosesTheMenu) {
   ASSERT_TRUE(host::focus_view(*host::lookup_view(app(), "extmenu")).ok());
   ASSERT_TRUE(wait_js("extmenu", "document.hasFocus()"));
 
+  // The page checks a blur again on a timer; a later click of the row asks to open, and a close from
+  // that check would have come before it.
+  const std::string row = "document.querySelector('#list .row')";
   // A blur reported while the page still has the focus passes without closing.
   ASSERT_TRUE(run_js("extmenu", "window.dispatchEvent(new FocusEvent('blur'))").ok);
-  hosttest::pump_for(500ms);
-  EXPECT_EQ(count("menu_action"), 0);
+  click_later("extmenu", row);
+  ASSERT_TRUE(wait_count("menu_action", 1));
+  EXPECT_EQ(actions(), std::vector<std::string>{"open"});
   // A blur of an element inside the page is not the window's.
   ASSERT_TRUE(
       run_js("extmenu", "document.getElementById('close').focus(); document.getElementById('close').blur()").ok);
-  hosttest::pump_for(300ms);
-  EXPECT_EQ(count("menu_action"), 0);
+  click_later("extmenu", row);
+  ASSERT_TRUE(wait_count("menu_action", 2));
+  EXPECT_EQ(actions(), (std::vector<std::string>{"open", "open"}));
 
   // The focus really goes elsewhere in the application.
   open("toolbar", "index.html", {0, 0}, {1280, 44});
   ASSERT_TRUE(host::focus_view(*host::lookup_view(app(), "toolbar")).ok());
-  ASSERT_TRUE(wait_count("menu_action", 1));
-  EXPECT_EQ(actions(), std::vector<std::string>{"close"});
+  ASSERT_TRUE(wait_count("menu_action", 3));
+  EXPECT_EQ(actions(), (std::vector<std::string>{"open", "open", "close"}));
 }
 
 }  // namespace

@@ -62,6 +62,16 @@ std::vector<Invocation> PageTest::calls(const std::string& command) const {
   return out;
 }
 
+std::vector<std::string> PageTest::commands() const {
+  std::vector<std::string> out;
+  for (const auto& i : invocations_) out.push_back(i.command);
+  return out;
+}
+
+void PageTest::click_later(const std::string& label, const std::string& element, std::chrono::milliseconds delay) {
+  ASSERT_TRUE(run_js(label, "setTimeout(() => " + element + ".click(), " + std::to_string(delay.count()) + ")").ok);
+}
+
 bool PageTest::wait_count(const std::string& command, int n) {
   return hosttest::pump_until([&] { return count(command) >= n; });
 }

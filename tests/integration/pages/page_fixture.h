@@ -36,6 +36,13 @@ class PageTest : public hosttest::HostTest {
   void reject_held(const std::string& command, const std::string& error);
 
   std::vector<Invocation> calls(const std::string& command) const;
+  // The commands of every call so far, in the order the page sent them.
+  std::vector<std::string> commands() const;
+  // Clicks the element after `delay` of the page's own time. The page's timers run in the order of
+  // their deadlines, so whatever a timer set before with a shorter delay sends comes first: the
+  // click's command marks the point up to which such a command would have arrived, however slow
+  // the machine.
+  void click_later(const std::string& label, const std::string& element, std::chrono::milliseconds delay = 1s);
   int count(const std::string& command) const { return static_cast<int>(calls(command).size()); }
   bool wait_count(const std::string& command, int n);
   void forget_calls() { invocations_.clear(); }

@@ -124,8 +124,10 @@ TEST_F(ShortcutEditorTest, ResetThenCancelStoresNothing) {
   EXPECT_EQ(shown_text("visibility"), "Ctrl+Shift+H");
   ASSERT_TRUE(run_js("shortcuts", "document.getElementById('cancel').click()").ok);
   ASSERT_TRUE(wait_count("close_shortcuts", 1));
-  hosttest::pump_for(300ms);
-  EXPECT_EQ(count("save_shortcuts"), 0);
+  // A save that the cancel set off would come before this later close.
+  click_later("shortcuts", "document.getElementById('close')");
+  ASSERT_TRUE(wait_count("close_shortcuts", 2));
+  EXPECT_EQ(commands(), (std::vector<std::string>{"close_shortcuts", "close_shortcuts"}));
 
   // The next opening shows the stored record again.
   render();
@@ -145,15 +147,16 @@ TEST_F(ShortcutEditorTest, SaveSendsTheEditedRecordAndShowsTheOutcome) {
   EXPECT_EQ(status(), "Ctrl+Q is used twice");
   EXPECT_EQ(js("shortcuts", "document.getElementById('msg').classList.contains('ok')"), false);
   EXPECT_EQ(shown_text("visibility"), "Ctrl+Q");
-  hosttest::pump_for(700ms);
-  EXPECT_EQ(count("close_shortcuts"), 0);
 
+  // The second save is clicked later than a close after a saved record would come, so a close the
+  // refusal set off would stand between the two saves.
   const Json stored = {{"activate", "Ctrl+Shift+O"}, {"analyze", "Alt+A"}, {"visibility", "Ctrl+Q"}};
   answer("save_shortcuts", stored);
-  ASSERT_TRUE(run_js("shortcuts", "document.getElementById('save').click()").ok);
+  click_later("shortcuts", "document.getElementById('save')");
   ASSERT_TRUE(wait_js("shortcuts", "document.getElementById('msg').textContent === 'Saved.'"));
   EXPECT_EQ(js("shortcuts", "document.getElementById('msg').classList.contains('ok')"), true);
   EXPECT_TRUE(wait_count("close_shortcuts", 1));
+  EXPECT_EQ(commands(), (std::vector<std::string>{"save_shortcuts", "save_shortcuts", "close_shortcuts"}));
   EXPECT_EQ(calls("close_shortcuts")[0].view, "shortcuts");
 }
 
