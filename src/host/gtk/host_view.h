@@ -109,6 +109,9 @@ class HostView {
   int last_height_ = 0;
   GdkRectangle grown_{};
   gint64 grew_at_ = 0;
+  // The colour of most of the page's old right edge when the view last grew wider; none when it did
+  // not or the window could not be read.
+  std::optional<GdkRGBA> edge_colour_;
 };
 
 }  // namespace host::gtk

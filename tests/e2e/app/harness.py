@@ -422,6 +422,21 @@ def click(window_id, x, y):
 ADDRESS_FIELD = (400, 22)
 
 
+def pick_theme(window_id, letter, toolbar_colour):
+    """Picks the theme whose name starts with `letter` in the toolbar's selector, until the toolbar
+    shows `toolbar_colour`. Keys typed while the click is still moving the keyboard to the toolbar
+    would go to the start page instead, so the choice is made again until it shows; the same letter
+    again keeps the theme."""
+    def picked():
+        if toolbar_background(window_id) == toolbar_colour:
+            return True
+        click(window_id, *ADDRESS_FIELD)
+        key("Tab")  # from the address field to the theme selector
+        key(letter)
+        return False
+    wait_until(picked, interval=2, what=f"the toolbar in {toolbar_colour}; it is {toolbar_background(window_id)}")
+
+
 def enter_address(window_id, address):
     """Types `address` over what the toolbar's address field holds and presses Enter."""
     click(window_id, *ADDRESS_FIELD)

@@ -7,13 +7,11 @@ import shutil
 import tempfile
 import unittest
 
-from harness import (App, LoopbackSite, click, enter_address, key, screen_colours, toolbar_background, type_text,
-                     wait_until, window_geometry)
+from harness import (App, LoopbackSite, click, enter_address, key, pick_theme, screen_colours, toolbar_background,
+                     type_text, wait_until, window_geometry)
 
 BINARY = os.environ["OB_APP_BINARY"]
 TOOLBAR_HEIGHT = 44
-ADDRESS_FIELD = (400, TOOLBAR_HEIGHT // 2)
-HOME_BUTTON = (132, TOOLBAR_HEIGHT // 2)
 EXTENSIONS_BUTTON = (1256, TOOLBAR_HEIGHT // 2)
 # A term that no study site matches: typed into the start page's search field, it empties the grid
 # of sites below the field.
@@ -77,17 +75,7 @@ class PagesTest(unittest.TestCase):
             wid = app.focus()
             light = wait_until(lambda: toolbar_background(wid) if toolbar_background(wid) == "#f1f3f1" else None,
                                what="the light toolbar")
-
-            # Keys typed while the click is still moving the keyboard to the toolbar would go to the
-            # start page instead, so the choice is made again until it shows; "n" again keeps nord.
-            def picked():
-                if toolbar_background(wid) == "#272c36":
-                    return True
-                click(wid, 400, TOOLBAR_HEIGHT // 2)
-                key("Tab")  # from the address field to the theme selector
-                key("n")    # the one theme whose name starts with N
-                return False
-            wait_until(picked, interval=2, what=f"the nord toolbar; it is {toolbar_background(wid)}")
+            pick_theme(wid, "n", "#272c36")  # the one theme whose name starts with N
             self.assertNotEqual(light, "#272c36")
             # The test ends the program at once, as a signal would: only what is on disk by then counts.
             wait_until(lambda: saved_in_profiles(self.home, "nord"), what="the choice saved by the toolbar page")

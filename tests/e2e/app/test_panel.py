@@ -2,13 +2,15 @@
 logo button, its mode picker switches the extension's display mode, and the toolbar follows by
 hiding the logo button. The panel slides in and out in frames that the screen shows."""
 
+import contextlib
 import os
 import subprocess
 import threading
 import time
 import unittest
 
-from harness import App, ScreenRow, click, toolbar_background, wait_until, window_geometry, window_pixels
+from harness import (App, ScreenRow, click, pick_theme, toolbar_background, wait_until, window_geometry,
+                     window_pixels)
 
 BINARY = os.environ["OB_APP_BINARY"]
 
@@ -25,6 +27,8 @@ PANEL_IN = WINDOW_WIDTH - 380
 # only light colours.
 SLIDE_ROW = 850
 POPUP_BACKGROUND = (0x1B, 0x1B, 0x1B)
+# The start page's background in the nord theme, a dark one.
+NORD_BACKGROUND = (0x2E, 0x34, 0x40)
 # The start page centres its logo, a green ring, in the browser area; this row crosses the ring.
 LOGO_ROW = 185
 
@@ -88,11 +92,11 @@ def logo_centre(row):
     return sum(green) / len(green) if green else None
 
 
-def slide_positions(row, start, end, begin):
-    """Runs `begin`, which makes the panel slide, and meanwhile reads the panel's place on screen as
-    fast as the screen allows until it rests at `end`: the places strictly between `start` and
-    `end`, in the order seen. Reading starts before `begin` runs, so a slow start of the clicking
-    tool never hides the first frames."""
+def slide_frames(row, start, end, begin):
+    """Runs `begin`, which makes the panel slide, and meanwhile reads the row as fast as the screen
+    allows until the panel rests at `end`: the rows read while the panel stood strictly between
+    `start` and `end`, in the order seen. Reading starts before `begin` runs, so a slow start of the
+    clicking tool never hides the first frames."""
     assert panel_left(row.pixels()) == start
     seen = []
     starter = threading.Thread(target=begin)
@@ -100,18 +104,35 @@ def slide_positions(row, start, end, begin):
     try:
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline:
-            x = panel_left(row.pixels())
+            pixels = row.pixels()
+            x = panel_left(pixels)
             if x == end:
                 return seen
-            if min(start, end) < x < max(start, end) and (not seen or seen[-1] != x):
-                seen.append(x)
-        raise AssertionError(f"the panel never came to rest at {end}; it was seen at {seen}")
+            if min(start, end) < x < max(start, end):
+                seen.append(pixels)
+        raise AssertionError(f"the panel never came to rest at {end}; it was seen at {places(seen)}")
     finally:
         starter.join()
 
 
+def places(frames):
+    """The panel's places in the frames, each once, in the order seen."""
+    out = []
+    for x in map(panel_left, frames):
+        if not out or out[-1] != x:
+            out.append(x)
+    return out
+
+
+def slide_positions(row, start, end, begin):
+    return places(slide_frames(row, start, end, begin))
+
+
 class SlideTest(unittest.TestCase):
-    def test_the_first_open_slides_in_the_popup_already_painted(self):
+    @contextlib.contextmanager
+    def program(self):
+        """The program, focused, with its light toolbar up: its window and the screen rows that the
+        panel's edge and the start page's logo cross."""
         with App(BINARY) as app:
             app.wait_for_message(r"^main window created \(toolbar \+ browser views\)$")
             wid = app.focus()
@@ -120,50 +141,59 @@ class SlideTest(unittest.TestCase):
             logo = ScreenRow(left, top + LOGO_ROW, WINDOW_WIDTH)
             try:
                 wait_until(lambda: toolbar_background(wid) == "#f1f3f1", what="the light toolbar")
-                # As a user would, the start page is seen before the panel is opened. The popup
-                # meanwhile paints out of sight.
-                wait_until(lambda: logo_centre(logo) is not None, what="the start page's logo")
-                opening = slide_positions(row, WINDOW_WIDTH, PANEL_IN, lambda: click(wid, *LOGO_PANEL_CLOSED))
+                yield wid, row, logo
             finally:
                 row.close()
                 logo.close()
-            # The popup's background shows at the panel's edge on its way in. A panel whose page the
-            # engine had not painted yet slid in blank and showed the popup only after the slide.
-            self.assertGreaterEqual(len(opening), 1, "the first open showed the popup only once the panel was in")
             self.assertIsNone(app.proc.poll(), app.stderr)
+
+    def test_the_first_open_slides_in_the_popup_already_painted(self):
+        with self.program() as (wid, row, logo):
+            # As a user would, the start page is seen before the panel is opened. The popup
+            # meanwhile paints out of sight.
+            wait_until(lambda: logo_centre(logo) is not None, what="the start page's logo")
+            opening = slide_positions(row, WINDOW_WIDTH, PANEL_IN, lambda: click(wid, *LOGO_PANEL_CLOSED))
+        # The popup's background shows at the panel's edge on its way in. A panel whose page the
+        # engine had not painted yet slid in blank and showed the popup only after the slide.
+        self.assertGreaterEqual(len(opening), 1, "the first open showed the popup only once the panel was in")
 
     def test_the_close_slides_as_visibly_as_the_open(self):
-        with App(BINARY) as app:
-            app.wait_for_message(r"^main window created \(toolbar \+ browser views\)$")
-            wid = app.focus()
-            left, top, _, _ = window_geometry(wid)
-            row = ScreenRow(left, top + SLIDE_ROW, WINDOW_WIDTH)
-            logo = ScreenRow(left, top + LOGO_ROW, WINDOW_WIDTH)
-            try:
-                wait_until(lambda: toolbar_background(wid) == "#f1f3f1", what="the light toolbar")
-                # The slides are watched from the second open on; the first is the test above.
-                click(wid, *LOGO_PANEL_CLOSED)
-                wait_until(lambda: panel_left(row.pixels()) == PANEL_IN, what="the popup fully in")
-                click(wid, *LOGO_PANEL_OPEN)
-                wait_until(lambda: panel_left(row.pixels()) == WINDOW_WIDTH, what="the panel gone")
+        with self.program() as (wid, row, logo):
+            # The slides are watched from the second open on; the first is the test above.
+            click(wid, *LOGO_PANEL_CLOSED)
+            wait_until(lambda: panel_left(row.pixels()) == PANEL_IN, what="the popup fully in")
+            click(wid, *LOGO_PANEL_OPEN)
+            wait_until(lambda: panel_left(row.pixels()) == WINDOW_WIDTH, what="the panel gone")
 
-                opening = slide_positions(row, WINDOW_WIDTH, PANEL_IN, lambda: click(wid, *LOGO_PANEL_CLOSED))
-                # As the user would, the page beside the open panel is looked at before the panel
-                # closes: the start page has been drawn again at the narrowed width.
-                wait_until(lambda: abs((logo_centre(logo) or 0) - PANEL_IN / 2) < 20,
-                           what=f"the start page narrowed beside the panel; its logo is at {logo_centre(logo)}")
-                closing = slide_positions(row, PANEL_IN, WINDOW_WIDTH, lambda: click(wid, *LOGO_PANEL_OPEN))
-            finally:
-                row.close()
-                logo.close()
-            # Frames in between show the panel on its way, each further than the one before. While
-            # the widened browser area waited for its page's frame at the new width, the close used
-            # to show the panel standing still and then gone.
-            for name, places in (("open", opening), ("close", closing)):
-                self.assertGreaterEqual(len(places), 3, f"the {name} showed the panel only at {places}")
-                self.assertEqual(places, sorted(places, reverse=name == "open"), name)
-            self.assertIsNone(app.proc.poll(), app.stderr)
+            opening = slide_positions(row, WINDOW_WIDTH, PANEL_IN, lambda: click(wid, *LOGO_PANEL_CLOSED))
+            # As the user would, the page beside the open panel is looked at before the panel
+            # closes: the start page has been drawn again at the narrowed width.
+            wait_until(lambda: abs((logo_centre(logo) or 0) - PANEL_IN / 2) < 20,
+                       what=f"the start page narrowed beside the panel; its logo is at {logo_centre(logo)}")
+            closing = slide_positions(row, PANEL_IN, WINDOW_WIDTH, lambda: click(wid, *LOGO_PANEL_OPEN))
+        # Frames in between show the panel on its way, each further than the one before. While
+        # the widened browser area waited for its page's frame at the new width, the close used
+        # to show the panel standing still and then gone.
+        for name, seen in (("open", opening), ("close", closing)):
+            self.assertGreaterEqual(len(seen), 3, f"the {name} showed the panel only at {seen}")
+            self.assertEqual(seen, sorted(seen, reverse=name == "open"), name)
 
+    def test_the_page_not_white_shows_behind_a_closing_panel(self):
+        with self.program() as (wid, row, _):
+            pick_theme(wid, "n", "#272c36")
+            # The start page takes the dark theme too, up to the window's right edge.
+            wait_until(lambda: row.pixels()[WINDOW_WIDTH - 1] == NORD_BACKGROUND,
+                       what=f"the start page in the dark theme; it shows {row.pixels()[WINDOW_WIDTH - 1]}")
+            click(wid, *LOGO_PANEL_CLOSED)
+            wait_until(lambda: panel_left(row.pixels()) == PANEL_IN, what="the popup fully in")
+            closing = slide_frames(row, PANEL_IN, WINDOW_WIDTH, lambda: click(wid, *LOGO_PANEL_OPEN))
+        # Between the browser area's old edge and the sliding panel lies the strip that the close
+        # uncovers, which the page fills only once its frame at the new width comes. Until then it
+        # showed white, bright beside a dark page.
+        self.assertGreaterEqual(len(closing), 1, "the close showed no frame of the panel on its way")
+        strips = [set(pixels[PANEL_IN:panel_left(pixels)]) for pixels in closing]
+        self.assertEqual([colours for colours in strips if colours != {NORD_BACKGROUND}], [],
+                         f"the strip behind the closing panel at {places(closing)}")
 
 if __name__ == "__main__":
     unittest.main()
