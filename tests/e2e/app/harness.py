@@ -133,8 +133,11 @@ class App:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
-        for r in self._readers:
-            r.join(timeout=5)
+        # A pipe is closed once its reader has seen its end; one still read is left to the reader.
+        for reader, stream in zip(self._readers, (self.proc.stdout, self.proc.stderr)):
+            reader.join(timeout=5)
+            if not reader.is_alive():
+                stream.close()
         with self._lock:
             report = SANITIZER_REPORT.search(self.stderr)
             if report:
