@@ -448,6 +448,30 @@ def enter_address(window_id, address):
     key("Return")
 
 
+# How long an address typed into the toolbar may take to arrive before it is typed again.
+RETYPE_AFTER = 20.0
+
+
+def go_to(window_id, address, arrived, what):
+    """Enters `address` in the toolbar and waits until `arrived()` holds. On a heavily loaded machine
+    the first keys can come before the field has the keyboard, so the address is entered again while
+    it has not arrived. `what()` describes what was awaited, as things stand when it fails."""
+    enter_address(window_id, address)
+    typed = [time.monotonic()]
+
+    def done():
+        if arrived():
+            return True
+        if time.monotonic() - typed[0] > RETYPE_AFTER:
+            enter_address(window_id, address)
+            typed[0] = time.monotonic()
+        return False
+    try:
+        wait_until(done, timeout=2 * WAIT, interval=0.5)
+    except AssertionError:
+        raise AssertionError(f"timed out waiting for {what()}") from None
+
+
 class LoopbackSite:
     """A small web site on 127.0.0.1: path -> (content type, body)."""
 

@@ -6,10 +6,9 @@ import os
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 
-from harness import WAIT, App, LoopbackSite, enter_address, toolbar_background, wait_until
+from harness import App, LoopbackSite, go_to, toolbar_background, wait_until
 
 BINARY = os.environ["OB_APP_BINARY"]
 TOOLBAR_HEIGHT = 44
@@ -19,8 +18,6 @@ TOOLBAR_PADDING = (3, 20)
 # The middle of the web page's link, in the browser area below the toolbar.
 LINK = (150, TOOLBAR_HEIGHT + 50)
 LIGHT_TOOLBAR = "#f1f3f1"
-# How long an address typed into the toolbar may take to load before it is typed again.
-RETYPE_AFTER = 20.0
 
 PAGE = ("<title>drag source</title><body style='margin:0'>"
         "<a href='/dropped' style='display:block;width:300px;height:100px;font-size:60px'>drag me</a>")
@@ -37,22 +34,9 @@ def drag(wid, start, end, steps=20):
     subprocess.run(command, check=True)
 
 
-def go_to(app, wid, address, title):
-    """Types `address` into the toolbar's address field and waits for the window to be titled `title`.
-    On a heavily loaded machine the first keys can come before the field has the keyboard, so the
-    address is typed again while the title has not come."""
-    enter_address(wid, address)
-    typed = [time.monotonic()]
-
-    def arrived():
-        if app.title() == title:
-            return True
-        if time.monotonic() - typed[0] > RETYPE_AFTER:
-            enter_address(wid, address)
-            typed[0] = time.monotonic()
-        return False
-    wait_until(arrived, timeout=2 * WAIT, interval=0.5,
-               what=f"the title {title!r}; the window reads {app.title()!r}")
+def go_to_titled(app, wid, address, title):
+    """Enters `address` in the toolbar and waits for the window to be titled `title`."""
+    go_to(wid, address, lambda: app.title() == title, lambda: f"the title {title!r}; the window reads {app.title()!r}")
 
 
 class WindowManager:
@@ -90,14 +74,14 @@ class DropOnToolbarTest(unittest.TestCase):
         with App(BINARY, home=self.home) as app:
             wid = app.focus()
             wait_until(lambda: toolbar_background(wid) == LIGHT_TOOLBAR, what="the light toolbar")
-            go_to(app, wid, self.site.url("/"), "Obrinthal \u2013 127.0.0.1")
+            go_to_titled(app, wid, self.site.url("/"), "Obrinthal \u2013 127.0.0.1")
             wait_until(lambda: self.site.requests("/"), what="the page with the link")
 
             drag(wid, LINK, TOOLBAR_PADDING)
 
             # Whatever the drop set going in the toolbar had started before the address field's
             # navigation below has ended.
-            go_to(app, wid, self.site.url("/typed"), "Obrinthal \u2013 127.0.0.1")
+            go_to_titled(app, wid, self.site.url("/typed"), "Obrinthal \u2013 127.0.0.1")
             wait_until(lambda: self.site.requests("/typed"), what="the typed address")
             self.assertEqual(self.site.requests("/dropped"), [])
             self.assertEqual(toolbar_background(wid), LIGHT_TOOLBAR)

@@ -6,14 +6,12 @@ import os
 import unittest
 import urllib.parse
 
-from harness import App, LoopbackSite, click, key, toolbar_background, type_text, wait_until, window_pixels
+from harness import App, LoopbackSite, click, go_to, toolbar_background, wait_until, window_pixels
 
 BINARY = os.environ["OB_APP_BINARY"]
 
-# Places in the 1280 x 860 window: the address field and the logo button in the 44-pixel toolbar,
-# and a row across the middle of the side panel, which covers the browser area's right 380 pixels
-# once it has slid in.
-ADDRESS_FIELD = (400, 22)
+# Places in the 1280 x 860 window: the logo button in the 44-pixel toolbar, and a row across the
+# middle of the side panel, which covers the browser area's right 380 pixels once it has slid in.
 LOGO_PANEL_CLOSED = (1220, 22)
 PANEL_ROW = (920, 450, 340)
 FLOOD_COLOUR = (255, 0, 255)
@@ -71,10 +69,8 @@ class PageFloodTest(unittest.TestCase):
         with App(BINARY) as app:
             wid = app.focus()
             wait_until(lambda: toolbar_background(wid) == "#f1f3f1", what="the light toolbar")
-            click(wid, *ADDRESS_FIELD)
-            key("ctrl+a")
-            type_text(self.site.url("/flood.html"))
-            key("Return")
+            go_to(wid, self.site.url("/flood.html"), lambda: self.site.requests("/flood.html"),
+                  lambda: f"the flood page asked for; the log reads {app.messages()}")
             wait_until(lambda: any(refused > 0 for refused, _ in ticks(self.site)),
                        what=f"the flood under way; it reports {ticks(self.site)[-3:]}")
             wait_until(lambda: set(self.panel_row(wid)) == {FLOOD_COLOUR}, what="the flooding page drawn")

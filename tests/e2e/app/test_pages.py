@@ -7,7 +7,7 @@ import shutil
 import tempfile
 import unittest
 
-from harness import (App, LoopbackSite, click, enter_address, key, pick_theme, screen_colours, toolbar_background,
+from harness import (App, LoopbackSite, click, go_to, key, pick_theme, screen_colours, toolbar_background,
                      type_text, wait_until, window_geometry)
 
 BINARY = os.environ["OB_APP_BINARY"]
@@ -65,9 +65,8 @@ class PagesTest(unittest.TestCase):
             wid = app.focus()
             # The toolbar page is ready once it has painted its light theme.
             wait_until(lambda: toolbar_background(wid) == "#f1f3f1", what="the light toolbar")
-            enter_address(wid, self.site.url("/"))
-            wait_until(lambda: app.title() == "Obrinthal \u2013 127.0.0.1",
-                       what=f"the loopback title; the window reads {app.title()!r}")
+            go_to(wid, self.site.url("/"), lambda: app.title() == "Obrinthal \u2013 127.0.0.1",
+                  lambda: f"the loopback title; the window reads {app.title()!r}")
             self.assertIsNone(app.proc.poll(), app.stderr)
 
     def test_a_picked_theme_is_still_picked_after_a_restart(self):
