@@ -12,7 +12,7 @@ import tempfile
 import threading
 import unittest
 
-from harness import App, click, key, toolbar_background, type_text, wait_until
+from harness import App, click, go_to, toolbar_background, wait_until
 
 BINARY = os.environ["OB_APP_BINARY"]
 TOOLBAR_HEIGHT = 44
@@ -32,6 +32,8 @@ class FileSite:
             protocol_version = "HTTP/1.1"
 
             def do_GET(self):
+                with site.lock:
+                    site.requested.append(self.path)
                 entry = site.files.get(self.path)
                 if entry is None:
                     self.send_error(404)
@@ -57,11 +59,18 @@ class FileSite:
                 pass
 
         self.files = files
+        self.requested = []
+        self.lock = threading.Lock()
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
     def url(self, path):
         return f"http://127.0.0.1:{self.server.server_address[1]}{path}"
+
+    def requests(self, path):
+        """How many times `path` has been asked for."""
+        with self.lock:
+            return self.requested.count(path)
 
     def close(self):
         self.server.shutdown()
@@ -85,18 +94,19 @@ class DownloadsTest(unittest.TestCase):
         self.site.close()
         shutil.rmtree(self.home, ignore_errors=True)
 
-    def open_address(self, app, wid, address):
-        click(wid, 400, TOOLBAR_HEIGHT // 2)
-        key("ctrl+a")
-        type_text(address)
-        key("Return")
+    def open_address(self, wid, path):
+        """Enters the address of the site's `path` in the toolbar and waits until the site is asked
+        for it."""
+        before = self.site.requests(path)
+        go_to(wid, self.site.url(path), lambda: self.site.requests(path) > before,
+              lambda: f"a request for {path}")
 
     def download(self, app, wid, path, outcome):
         """Opens the file's address in the browser area and waits for the program's line on it."""
         address = self.site.url(path)
         done = len([m for m in app.messages() if m.startswith("download saved: ") or
                     m.startswith("download failed: ")])
-        self.open_address(app, wid, address)
+        self.open_address(wid, path)
         app.wait_for_message("^download started: " + address.replace(".", r"\.") + "$")
 
         def finished():
@@ -160,7 +170,7 @@ class DownloadsTest(unittest.TestCase):
         with App(BINARY, home=self.home) as app:
             wid = app.focus()
             wait_until(lambda: toolbar_background(wid) == "#f1f3f1", what="the light toolbar")
-            self.open_address(app, wid, self.site.url("/links"))
+            self.open_address(wid, "/links")
             wait_until(lambda: app.title().endswith("127.0.0.1"), what=f"the page of links; got {app.title()!r}")
 
             click(wid, 150, TOOLBAR_HEIGHT + 50)  # the link, at the top of the browser area

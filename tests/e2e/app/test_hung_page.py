@@ -5,7 +5,8 @@ and the toolbar, in a process of its own, keeps answering."""
 import os
 import unittest
 
-from harness import WAIT, App, LoopbackSite, click, key, toolbar_background, type_text, wait_until, window_colour
+from harness import (WAIT, App, LoopbackSite, click, enter_address, go_to, key, toolbar_background, wait_until,
+                     window_colour)
 
 BINARY = os.environ["OB_APP_BINARY"]
 TOOLBAR_HEIGHT = 44
@@ -36,11 +37,16 @@ class HungPageTest(unittest.TestCase):
     def page_colour(self):
         return window_colour(self.wid, *PAGE_POINT)
 
-    def go_to(self, address):
-        click(self.wid, *ADDRESS_FIELD)
-        key("ctrl+a")
-        type_text(address)
-        key("Return")
+    def open(self, path):
+        """Enters the address of the site's `path` in the toolbar, until the site is asked for it."""
+        before = len(self.site.requests(path))
+        go_to(self.wid, self.site.url(path), lambda: len(self.site.requests(path)) > before,
+              lambda: f"a request for {path}")
+
+    def type_address(self, address):
+        """Enters `address` in the toolbar once: while the page hangs, its arrival is what the test
+        looks for."""
+        enter_address(self.wid, address)
 
     def toolbar_key(self, combo):
         click(self.wid, *ADDRESS_FIELD)
@@ -63,10 +69,10 @@ class HungPageTest(unittest.TestCase):
         cases = [
             # name, whether the engine has found the process unresponsive before the request, the
             # request, what the log line says it ended the process to do, what shows once it is done
-            ("an address of another site, once the hang is known", True, lambda: self.go_to(other()),
+            ("an address of another site, once the hang is known", True, lambda: self.type_address(other()),
              "go to localhost", shows_other),
-            ("an address, while the hang is still unnoticed", False, lambda: self.go_to(other()), "go to localhost",
-             shows_other),
+            ("an address, while the hang is still unnoticed", False, lambda: self.type_address(other()),
+             "go to localhost", shows_other),
             ("Home", False, lambda: click(self.wid, *HOME_BUTTON), "go to app",
              lambda: self.page_colour() not in (RED, BLUE, GREEN)),
             ("Reload by its key", False, lambda: self.toolbar_key("F5"), "reload",
@@ -86,10 +92,10 @@ class HungPageTest(unittest.TestCase):
                 with self.subTest(name):
                     line = f"view browser: web process not responding, ended to {named}"
                     ended_before = app.messages().count(line)
-                    self.go_to(self.site.url("/first.html"))
+                    self.open("/first.html")
                     wait_until(lambda: self.page_colour() == BLUE, what="the first page")
                     spun_before = len(self.site.requests("/spinning"))
-                    self.go_to(self.site.url("/spin.html"))
+                    self.open("/spin.html")
                     wait_until(lambda: len(self.site.requests("/spinning")) > spun_before,
                                what="the page's script taking its process")
                     self.spun = len(self.site.requests("/spinning"))
