@@ -6,8 +6,9 @@ the toolbar after the menu closes."""
 import os
 import unittest
 
-from harness import App, LoopbackSite, click, key, toolbar_background, type_text, wait_until, window_manager
-from test_pages import (ADDRESS_FIELD, EXTENSIONS_BUTTON, HOME_BUTTON, grid_shown, search_for_no_site)
+from harness import (ADDRESS_FIELD, App, LoopbackSite, click, key, toolbar_background, type_text, wait_until,
+                     window_manager)
+from test_pages import EXTENSIONS_BUTTON, HOME_BUTTON, grid_shown, search_for_no_site
 
 BINARY = os.environ["OB_APP_BINARY"]
 # Without a window manager the keyboard follows the window the test gave it; openbox gives it on a

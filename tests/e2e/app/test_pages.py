@@ -12,6 +12,7 @@ from harness import (App, LoopbackSite, click, go_to, key, pick_theme, screen_co
 
 BINARY = os.environ["OB_APP_BINARY"]
 TOOLBAR_HEIGHT = 44
+HOME_BUTTON = (132, TOOLBAR_HEIGHT // 2)
 EXTENSIONS_BUTTON = (1256, TOOLBAR_HEIGHT // 2)
 # A term that no study site matches: typed into the start page's search field, it empties the grid
 # of sites below the field.

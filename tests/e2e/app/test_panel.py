@@ -184,13 +184,19 @@ class SlideTest(unittest.TestCase):
             # The start page takes the dark theme too, up to the window's right edge.
             wait_until(lambda: row.pixels()[WINDOW_WIDTH - 1] == NORD_BACKGROUND,
                        what=f"the start page in the dark theme; it shows {row.pixels()[WINDOW_WIDTH - 1]}")
-            click(wid, *LOGO_PANEL_CLOSED)
-            wait_until(lambda: panel_left(row.pixels()) == PANEL_IN, what="the popup fully in")
-            closing = slide_frames(row, PANEL_IN, WINDOW_WIDTH, lambda: click(wid, *LOGO_PANEL_OPEN))
+            # On a busy machine a whole close can pass between two readings of the row, so the panel
+            # is opened and closed until a close has been seen on its way.
+            closing = []
+
+            def close_seen():
+                click(wid, *LOGO_PANEL_CLOSED)
+                wait_until(lambda: panel_left(row.pixels()) == PANEL_IN, what="the popup fully in")
+                closing.extend(slide_frames(row, PANEL_IN, WINDOW_WIDTH, lambda: click(wid, *LOGO_PANEL_OPEN)))
+                return closing
+            wait_until(close_seen, what="a close seen on its way")
         # Between the browser area's old edge and the sliding panel lies the strip that the close
         # uncovers, which the page fills only once its frame at the new width comes. Until then it
         # showed white, bright beside a dark page.
-        self.assertGreaterEqual(len(closing), 1, "the close showed no frame of the panel on its way")
         strips = [set(pixels[PANEL_IN:panel_left(pixels)]) for pixels in closing]
         self.assertEqual([colours for colours in strips if colours != {NORD_BACKGROUND}], [],
                          f"the strip behind the closing panel at {places(closing)}")
