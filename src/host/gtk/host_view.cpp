@@ -52,14 +52,15 @@ HostView::HostView(std::string label, std::string window_label, glib::Owned<WebK
   // old height, it takes the engine's background colour.
   track(view_.get(), glib::connect(view_.get(), "size-allocate", [this](GtkWidget* widget, GdkRectangle* allocation) {
           if (allocation->width > last_width_ || allocation->height > last_height_) {
-            grown_ = GdkRectangle{allocation->width > last_width_ ? last_width_ : 0,
-                                  allocation->height > last_height_ ? last_height_ : 0, allocation->width,
-                                  allocation->height};
+            // A side that did not grow adds nothing: its strip starts where the view ends.
+            grown_ = GdkRectangle{std::min(last_width_, allocation->width), std::min(last_height_, allocation->height),
+                                  allocation->width, allocation->height};
             grew_at_ = g_get_monotonic_time();
             edge_colour_.reset();
             GdkWindow* window = gtk_widget_get_window(widget);
             // Only a window of its own keeps what it showed where the display server can read it.
-            if (grown_.x > 0 && last_height_ > 0 && window != nullptr && gdk_window_has_native(window)) {
+            if (grown_.x > 0 && grown_.x < allocation->width && last_height_ > 0 && window != nullptr &&
+                gdk_window_has_native(window)) {
               const auto edge = glib::adopt(
                   gdk_pixbuf_get_from_window(window, grown_.x - 1, 0, 1, std::min(last_height_, allocation->height)));
               if (edge) edge_colour_ = most_common_colour(*edge);

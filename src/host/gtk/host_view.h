@@ -104,7 +104,7 @@ class HostView {
   // Below the view and its content manager, so that the handlers go while both still live.
   std::vector<glib::Connection> connections_;
   // The view's size at its last allocation, and the part its latest growth added (x and y: where the
-  // old size ended; 0 where that side did not grow), with when it grew (0: never).
+  // old size ended, which is the new size where that side did not grow), with when it grew (0: never).
   int last_width_ = 0;
   int last_height_ = 0;
   GdkRectangle grown_{};
