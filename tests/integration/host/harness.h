@@ -57,8 +57,8 @@ class HostTest : public ::testing::Test {
   host::ScriptOutcome run_js(const std::string& label, const std::string& script);
   // The result of a script as JSON (null when it failed).
   host::Json js(const std::string& label, const std::string& script);
-  // Waits until the script's result is true.
-  bool wait_js(const std::string& label, const std::string& script, std::chrono::milliseconds limit = 30s);
+  // Waits until the script's result is true, as long as `pump_until` waits by default.
+  bool wait_js(const std::string& label, const std::string& script, std::chrono::milliseconds limit = 120s);
   // Waits until the view has loaded `address` completely.
   bool wait_loaded(const std::string& label, const std::string& address);
   // Navigates the view to `address` and waits for the new document to load completely. Unlike
