@@ -21,10 +21,13 @@ namespace hosttest {
 
 using namespace std::chrono_literals;
 
-// Runs the main loop until `done` holds; false when it still does not after `limit`. The default is
-// generous: a page's load in the sanitizer build on a machine loaded several times over has taken
-// more than 30 s, and only a failing test ever waits it out.
-bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 120s);
+// How long a test waits for a state by default. It is generous: a page's load in the sanitizer
+// build on a machine loaded several times over has taken more than 30 s, and only a failing test
+// ever waits it out. Every wait shares it, so that none is left shorter than the others.
+inline constexpr std::chrono::milliseconds kWaitLimit = 120s;
+
+// Runs the main loop until `done` holds; false when it still does not after `limit`.
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = kWaitLimit);
 // Runs the main loop for a while, for checks that something does not happen.
 void pump_for(std::chrono::milliseconds period);
 
@@ -57,8 +60,8 @@ class HostTest : public ::testing::Test {
   host::ScriptOutcome run_js(const std::string& label, const std::string& script);
   // The result of a script as JSON (null when it failed).
   host::Json js(const std::string& label, const std::string& script);
-  // Waits until the script's result is true, as long as `pump_until` waits by default.
-  bool wait_js(const std::string& label, const std::string& script, std::chrono::milliseconds limit = 120s);
+  // Waits until the script's result is true.
+  bool wait_js(const std::string& label, const std::string& script, std::chrono::milliseconds limit = kWaitLimit);
   // Waits until the view has loaded `address` completely.
   bool wait_loaded(const std::string& label, const std::string& address);
   // Navigates the view to `address` and waits for the new document to load completely. Unlike
