@@ -19,8 +19,9 @@ SETTLE = 1.5
 
 
 # Weston's output, 1600 x 1000, as the X display it runs on shows it from its top left corner; that
-# display's pointer is the session's.
+# display's pointer is the session's. The display is 1920 x 1080, so its pointer can leave the output.
 OUTPUT_SIZE = (1600, 1000)
+BESIDE_OUTPUT = (1900, 1060)
 # The toolbar's background in the default theme. It covers some 40 % of the toolbar's 1280 x 44
 # pixels around the address field and the buttons, from the window's top left corner on; an
 # unpainted window shows none of it.
@@ -41,6 +42,15 @@ POPUP_BACKGROUND = (0x1B, 0x1B, 0x1B)
 def on_output(command):
     return subprocess.run(command, capture_output=True, check=True,
                           env=dict(os.environ, DISPLAY=os.environ["WESTON_OUTPUT_DISPLAY"])).stdout
+
+
+def point_at(x, y, *then):
+    """Puts the session's pointer at (x, y) on the output, then runs xdotool's further commands `then`.
+    Weston's X11 backend takes the output's pointer where the X pointer enters its window, but within
+    the window it moves it only by the X pointer's steps, and stops it at the output's edges; once
+    stopped there the two pointers part for good, and clicks land off their mark. So the X pointer
+    leaves the window first, and enters it again at (x, y)."""
+    on_output(["xdotool", "mousemove", *map(str, BESIDE_OUTPUT), "mousemove", str(x), str(y), *then])
 
 
 def session_pixels():
@@ -103,10 +113,9 @@ class WaylandSessionTest(unittest.TestCase):
                 starts = [(top + y) * width + left for y in range(44)]
                 return [pixels[at + TOOLBAR_BUTTONS[0]:at + TOOLBAR_BUTTONS[1]] for at in starts]
 
-            # Weston's pointer starts at the output's top left corner, on its panel's terminal
-            # launcher. Under load weston may take a click before the motion that comes ahead of it,
-            # so the pointer is first brought over the window, where a click taken early is harmless.
-            on_output(["xdotool", "mousemove", str(left + AWAY[0]), str(top + AWAY[1])])
+            # The pointer is first brought over the window away from the toolbar, where a click
+            # taken early is harmless and no hover changes the buttons.
+            point_at(left + AWAY[0], top + AWAY[1])
             closed = buttons(session_pixels())
 
             # The panel is the later view: where it lies, it shows above the browser area. The click
@@ -116,8 +125,8 @@ class WaylandSessionTest(unittest.TestCase):
             def panel_shown():
                 pixels = session_pixels()
                 if buttons(pixels) == closed:
-                    on_output(["xdotool", "mousemove", str(left + LOGO[0]), str(top + LOGO[1]), "sleep", "0.2",
-                               "click", "1", "mousemove", str(left + AWAY[0]), str(top + AWAY[1])])
+                    point_at(left + LOGO[0], top + LOGO[1], "sleep", "0.2", "click", "1",
+                             "mousemove", str(left + AWAY[0]), str(top + AWAY[1]))
                 row = (top + PANEL_ROW) * width + left
                 return pixels[row + PANEL[0]:row + PANEL[1]].count(POPUP_BACKGROUND) == PANEL[1] - PANEL[0]
             wait_until(panel_shown, timeout=2 * WAIT, interval=5.0, what="the side panel over the browser area")
